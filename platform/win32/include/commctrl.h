@@ -1,0 +1,4 @@
+// Common controls: the tree view.
+#pragma once
+
+#include "windows.h"

@@ -1,0 +1,41 @@
+// Per-user data protection.
+#pragma once
+
+#include "windows.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct _CRYPTOAPI_BLOB
+{
+    DWORD cbData;
+    BYTE* pbData;
+} DATA_BLOB, *PDATA_BLOB;
+
+typedef struct _CRYPTPROTECT_PROMPTSTRUCT
+{
+    DWORD cbSize;
+    DWORD dwPromptFlags;
+    HWND hwndApp;
+    LPCWSTR szPrompt;
+} CRYPTPROTECT_PROMPTSTRUCT, *PCRYPTPROTECT_PROMPTSTRUCT;
+
+#define CRYPTPROTECT_UI_FORBIDDEN 0x1
+#define CRYPTPROTECT_LOCAL_MACHINE 0x4
+
+// Seals pDataIn with the user's secret key; pOptionalEntropy, when given, must be given again
+// to unprotect. pDataOut->pbData is freed with LocalFree. The description, when given, travels
+// in the clear inside the blob.
+BOOL CryptProtectData(DATA_BLOB* pDataIn, LPCWSTR szDataDescr, DATA_BLOB* pOptionalEntropy,
+                      PVOID pvReserved, CRYPTPROTECT_PROMPTSTRUCT* pPromptStruct, DWORD dwFlags,
+                      DATA_BLOB* pDataOut);
+// Fails (and writes nothing) when the blob was changed, was sealed with another key or the
+// entropy differs.
+BOOL CryptUnprotectData(DATA_BLOB* pDataIn, LPWSTR* ppszDataDescr, DATA_BLOB* pOptionalEntropy,
+                        PVOID pvReserved, CRYPTPROTECT_PROMPTSTRUCT* pPromptStruct,
+                        DWORD dwFlags, DATA_BLOB* pDataOut);
+
+#ifdef __cplusplus
+}
+#endif
