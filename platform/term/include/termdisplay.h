@@ -1,0 +1,74 @@
+// The terminal as the window system's display: draws the Screen with curses, turns the keys and
+// mouse reports the terminal sends into input events, and puts the terminal back as it found it
+// on every way out (the destructor, exit, and fatal signals).
+#pragma once
+
+#include "windisplay.h"
+
+#include <string>
+#include <termios.h>
+
+struct screen; // curses' SCREEN
+
+class CTerminalDisplay : public win32::IDisplay
+{
+public:
+    // Takes over the controlling terminal (/dev/tty, else standard input and output). Only one
+    // display can be open at a time; see IsOpen.
+    CTerminalDisplay();
+    ~CTerminalDisplay() override;
+    CTerminalDisplay(const CTerminalDisplay&) = delete;
+    CTerminalDisplay& operator=(const CTerminalDisplay&) = delete;
+
+    // False when there is no usable terminal; GetError says why. A display that is not open
+    // has the size 0x0 and no events.
+    bool IsOpen() const { return m_pScreen != nullptr; }
+    const std::string& GetError() const { return m_strError; }
+
+    // The size below which the windows cannot be shown: a smaller terminal shows what it needs
+    // instead, and passes on only resizes and Escape until it is large enough.
+    void SetMinimumSize(int cols, int rows);
+
+    SIZE GetSize() const override;
+    void Present(const win32::Screen& screen) override;
+    bool NextEvent(win32::InputEvent& ev) override;
+
+    // How long a lone Escape waits for the rest of an Alt key or a key sequence.
+    static constexpr int ESCAPE_DELAY_MS = 25;
+
+private:
+    // What curses handed over: a character or a key code (KEY_*).
+    struct Token
+    {
+        bool bKeyCode = false;
+        unsigned int nValue = 0;
+    };
+
+    bool ReadToken(int nTimeoutMs, Token& tok);
+    bool WaitForInput();
+    bool Decode(const Token& tok, win32::InputEvent& ev);
+    bool DecodeChar(char32_t ch, win32::InputEvent& ev);
+    bool DecodeKeyCode(unsigned int code, win32::InputEvent& ev);
+    bool DecodeEscape(win32::InputEvent& ev);
+    bool DecodeCsi(win32::InputEvent& ev);
+    bool DecodeSs3(win32::InputEvent& ev);
+    bool DecodeMouse(const std::string& strParams, char chFinal, win32::InputEvent& ev);
+
+    bool IsTooSmall(int cols, int rows) const;
+    void DrawTooSmall();
+    void DrawScreen(const win32::Screen& screen);
+
+    screen* m_pScreen = nullptr;
+    FILE* m_pIn = nullptr;
+    FILE* m_pOut = nullptr;
+    bool m_bOwnFiles = false;
+    int m_nInFd = -1;
+    std::string m_strError;
+    std::string m_strOldCtype;
+
+    SIZE m_sizeMin = {0, 0};
+    SIZE m_sizeNeeded = {0, 0}; // of the last screen presented, at least the minimum
+    bool m_bTooSmall = false;
+    bool m_bRepaint = true;
+    int m_nCursor = -1; // what curs_set was last given
+};

@@ -1,0 +1,115 @@
+// Passwords never stand in the station file in the clear, and a password that cannot be
+// opened is kept, never destroyed.
+#include "support/ArchiveBytes.h"
+#include "support/StationStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace
+{
+
+class StorePassword : public ::testing::Test
+{
+protected:
+    CTempHome home;
+};
+
+const std::string kSecret = "s3cr3t-Pa55word";
+
+TEST_F(StorePassword, SavedPasswordsAreSealedAndLoadClear)
+{
+    {
+        CFTPTreeCtrl store;
+        PutStation(store, {.name = "one", .user = "u", .password = kSecret});
+        PutStation(store, {.name = "two", .password = ""});
+        ASSERT_TRUE(store.SerializeStations(FALSE));
+    }
+    const std::string file = ReadFileBytes(home.StationFile());
+    EXPECT_EQ(file.find(kSecret), std::string::npos);
+    // The second record's password is an empty string: just its zero length.
+    EXPECT_NE(file.find(CArchiveBytes().Str("two").ClassRef(1).Str("two").Str("").Dword(0).Str("").Str("").Get()),
+              std::string::npos);
+
+    auto pStore = LoadStore();
+    ASSERT_NE(FindStation(*pStore, "one"), nullptr);
+    EXPECT_EQ(ToStd(FindStation(*pStore, "one")->m_strPassword), kSecret);
+    EXPECT_TRUE(FindStation(*pStore, "two")->m_strPassword.IsEmpty());
+}
+
+TEST_F(StorePassword, ClearPasswordsOfAnOlderFileAreReadAndWrittenSealed)
+{
+    const std::string older = CArchiveBytes()
+                                  .Str("old")
+                                  .Count(1)
+                                  .Str("old")
+                                  .NewClass()
+                                  .Record("old", "host", 21, "me", kSecret, "memo")
+                                  .Get();
+    ASSERT_TRUE(WriteFileBytes(home.StationFile(), older));
+    auto pStore = LoadStore();
+    ASSERT_NE(FindStation(*pStore, "old"), nullptr);
+    EXPECT_EQ(ToStd(FindStation(*pStore, "old")->m_strPassword), kSecret);
+
+    ASSERT_TRUE(pStore->SerializeStations(FALSE));
+    EXPECT_EQ(ReadFileBytes(home.StationFile()).find(kSecret), std::string::npos);
+    EXPECT_EQ(ToStd(FindStation(*LoadStore(), "old")->m_strPassword), kSecret);
+}
+
+TEST_F(StorePassword, APasswordOfAnotherKeyReadsEmptyAndIsWrittenBackUnchanged)
+{
+    {
+        CFTPTreeCtrl store;
+        PutStation(store, {.name = "theirs", .password = kSecret});
+        ASSERT_TRUE(store.SerializeStations(FALSE));
+    }
+    const std::string sealedFile = ReadFileBytes(home.StationFile());
+
+    // Another user: the same station file, another key.
+    const std::string savedData = getenv("XDG_DATA_HOME");
+    setenv("XDG_DATA_HOME", (home.Root() + "/other-user").c_str(), 1);
+    {
+        auto pStore = LoadStore();
+        const CFTPInfo* pInfo = FindStation(*pStore, "theirs");
+        ASSERT_NE(pInfo, nullptr);
+        EXPECT_TRUE(pInfo->m_strPassword.IsEmpty());
+        PutStation(*pStore, {.name = "mine", .password = "other"});
+        ASSERT_TRUE(pStore->SerializeStations(FALSE));
+    }
+    setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+
+    // Back with the first key, the first password opens again.
+    auto pStore = LoadStore();
+    ASSERT_NE(FindStation(*pStore, "theirs"), nullptr);
+    EXPECT_EQ(ToStd(FindStation(*pStore, "theirs")->m_strPassword), kSecret);
+    EXPECT_TRUE(FindStation(*pStore, "mine")->m_strPassword.IsEmpty()) << "sealed with the other key";
+}
+
+TEST_F(StorePassword, AKeyOthersCanReadIsRefusedAndNothingIsWritten)
+{
+    {
+        CFTPTreeCtrl store;
+        PutStation(store, {.name = "keep", .password = kSecret});
+        ASSERT_TRUE(store.SerializeStations(FALSE));
+    }
+    const std::string before = ReadFileBytes(home.StationFile());
+
+    // Find the key file the platform made and open it up to everyone.
+    std::filesystem::path keyFile;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.DataDir()))
+        if (entry.is_regular_file())
+            keyFile = entry.path();
+    ASSERT_FALSE(keyFile.empty());
+    ASSERT_EQ(chmod(keyFile.c_str(), 0644), 0);
+
+    auto pStore = LoadStore();
+    PutStation(*pStore, {.name = "new", .password = "fresh secret"});
+    EXPECT_FALSE(pStore->SerializeStations(FALSE));
+    EXPECT_EQ(ReadFileBytes(home.StationFile()), before);
+    EXPECT_FALSE(std::filesystem::exists(home.StationFile() + ".new"));
+}
+
+} // namespace
