@@ -2,6 +2,8 @@
 #include <afxwin.h>
 #include <afxdllx.h>
 
+#include <new>
+
 AFX_EXTENSION_MODULE CorvaneDLL = {};
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved)

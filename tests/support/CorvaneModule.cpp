@@ -16,13 +16,13 @@ const CorvaneModule& CorvaneModule::Get()
         if (m.hModule == nullptr)
             throw std::runtime_error("cannot load " + Path());
         m.pfnList = reinterpret_cast<PFN_RETRIVEFTPSTATION>(
-            GetProcAddress(m.hModule, "RetriveFTPStation"));
+            reinterpret_cast<void (*)()>(GetProcAddress(m.hModule, "RetriveFTPStation")));
         m.pfnInfo = reinterpret_cast<PFN_RETRIVEFTPINFOFROMNAME>(
-            GetProcAddress(m.hModule, "RetriveFTPInfoFromName"));
-        m.pfnAdd =
-            reinterpret_cast<PFN_ADDNEWFTPSTATION>(GetProcAddress(m.hModule, "AddNewFTPStation"));
-        m.pfnDelete =
-            reinterpret_cast<PFN_DELETEFTPSTATION>(GetProcAddress(m.hModule, "DeleteFTPStation"));
+            reinterpret_cast<void (*)()>(GetProcAddress(m.hModule, "RetriveFTPInfoFromName")));
+        m.pfnAdd = reinterpret_cast<PFN_ADDNEWFTPSTATION>(
+            reinterpret_cast<void (*)()>(GetProcAddress(m.hModule, "AddNewFTPStation")));
+        m.pfnDelete = reinterpret_cast<PFN_DELETEFTPSTATION>(
+            reinterpret_cast<void (*)()>(GetProcAddress(m.hModule, "DeleteFTPStation")));
         if (!m.pfnList || !m.pfnInfo || !m.pfnAdd || !m.pfnDelete)
             throw std::runtime_error("the module lacks an export");
         return m;

@@ -12,12 +12,12 @@
 
 struct StationFields
 {
-    std::string name;
-    std::string ip;
+    std::string name = {};
+    std::string ip = {};
     int port = 0;
-    std::string user;
-    std::string password;
-    std::string memo;
+    std::string user = {};
+    std::string password = {};
+    std::string memo = {};
     BOOL anonymous = FALSE;
 };
 

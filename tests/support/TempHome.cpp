@@ -50,6 +50,8 @@ std::string ReadFileBytes(const std::string& path)
 
 bool WriteFileBytes(const std::string& path, const std::string& bytes)
 {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out.flush());

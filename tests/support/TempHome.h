@@ -30,7 +30,7 @@ private:
 
 // The whole content of a file; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
-// Writes bytes to path, replacing it; false on failure.
+// Writes bytes to path, replacing it and making its directory; false on failure.
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 // The build tree (CORVANE_BUILD_DIR as CTest sets it).
 std::string BuildDir();
