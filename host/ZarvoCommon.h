@@ -5,12 +5,19 @@
 
 // The text of strKey in section strSection of the string file, else strDefault. The string
 // file is strings.ini in the host's directory when it exists, else the default one installed
-// with the host.
+// with the host (share/zarvo/strings.ini beside the library's directory); an override replaces
+// the default file whole, so a key it lacks gives strDefault. The file is an INI file: section
+// and key names ignore ASCII letter case, lines starting with ';' or '#' are comments, the
+// first match wins, and the value's bytes are kept as written after the blanks that follow
+// the '='. The file is read afresh on every call.
 CString LoadStringFromFile(CString strSection, CString strKey, CString strDefault);
 
 // Writes the full path of the host's file number nNumber (14: the station file) into lpszPath,
 // a buffer of nSize bytes, zero-terminated, and makes the host's directory when it is missing.
-// FALSE, with an empty path, for an unknown number or a path that does not fit.
+// The host's directory is $ZARVO_HOME, else $XDG_CONFIG_HOME/zarvo, else
+// $HOME/.config/zarvo; the directories it makes are private to the user (0700).
+// FALSE, with an empty path, for an unknown number, a path that does not fit or a directory
+// that cannot be made.
 BOOL GetZarvoINIFileName(int nNumber, LPSTR lpszPath, int nSize);
 
 // Nonzero when lpszPath names an existing file; with nFlags 1 a directory counts too.

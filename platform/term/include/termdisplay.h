@@ -5,8 +5,8 @@
 
 #include "windisplay.h"
 
+#include <cstdio>
 #include <string>
-#include <termios.h>
 
 struct screen; // curses' SCREEN
 

@@ -7,13 +7,21 @@
 extern "C" {
 #endif
 
+// What _mbsicmp gives for a null argument (errno is then EINVAL).
+#define _NLSCMPERROR 2147483647
+
 // Compares character by character, ignoring letter case: ASCII letters, and in UTF-8 every
-// letter that has a simple lower-case form; in a double-byte code page only single-byte ASCII
-// letters, a trail byte is never folded. Returns <0, 0 or >0.
+// letter that has a simple lower-case form (so "\xC3\x89" equals "\xC3\xA9", while the
+// German sharp s stays unequal to "ss", which would take a full mapping); in a double-byte code
+// page only single-byte ASCII letters, a trail byte is never folded. Bytes that form no
+// character compare as themselves. Returns <0, 0 or >0: characters order by their lower-case
+// form, a double-byte character by its two bytes taken as one number.
 int _mbsicmp(const unsigned char* string1, const unsigned char* string2);
-// Byte length of the character at s (1 for its terminating zero).
+// Byte length of the character at s (1 for its terminating zero and for a byte that starts
+// no character).
 size_t _mbclen(const unsigned char* s);
-// Nonzero when c leads a multi-byte character of the system code page.
+// Nonzero when c leads a multi-byte character of the system code page (in UTF-8 the bytes
+// 0xC2 to 0xF4: take the length from _mbclen, it is not always 2).
 int _ismbblead(unsigned int c);
 
 #ifdef __cplusplus

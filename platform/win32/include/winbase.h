@@ -46,12 +46,22 @@ extern "C" {
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
 #define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
 #define ERROR_INVALID_DATA 13L
+#define ERROR_INVALID_ACCESS 12L
+#define ERROR_CURRENT_DIRECTORY 16L
+#define ERROR_NOT_SAME_DEVICE 17L
+#define ERROR_GEN_FAILURE 31L
+#define ERROR_BUSY 170L
+#define ERROR_DIRECTORY 267L
+#define ERROR_CANT_RESOLVE_FILENAME 1921L
 
 DWORD GetLastError(void);
 void SetLastError(DWORD dwErrCode);
 
 // Files. Handles are POSIX descriptors underneath. A share mode of 0 takes an exclusive
-// advisory lock without waiting; a second exclusive opener fails with ERROR_SHARING_VIOLATION.
+// advisory lock without waiting, any other share mode a shared one: while a file is open
+// exclusively every other opener, in this process or another, fails with
+// ERROR_SHARING_VIOLATION, and an exclusive opener fails while anyone has it open. A refused
+// CREATE_ALWAYS open leaves the file untouched.
 // Files created here are private to the user (mode 0600), as under a user profile.
 #define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
 #define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)
@@ -123,8 +133,14 @@ HLOCAL LocalFree(HLOCAL hMem);
 #define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
 
 // Modules. LoadLibraryA opens a shared object and calls its exported DllMain with
-// DLL_PROCESS_ATTACH on the first load; a FALSE unloads it and fails the load with
-// ERROR_DLL_INIT_FAILED. FreeLibrary calls DLL_PROCESS_DETACH before the last unload.
+// DLL_PROCESS_ATTACH on the first load; a FALSE is answered with DLL_PROCESS_DETACH, unloads it
+// and fails the load with ERROR_DLL_INIT_FAILED. A name with a slash is a path; a bare name is
+// searched as the dynamic loader searches it, then along the main program's own search path
+// (its RUNPATH) and its directory. Loading a module again gives the same handle and counts;
+// FreeLibrary calls DLL_PROCESS_DETACH before the last unload. Handles are checked: one that
+// names no loaded module fails with ERROR_INVALID_HANDLE. A null handle stands for the main
+// program. A module's DllMain runs when LoadLibraryA loads it, not when it comes in as a
+// dependency of another; modules still loaded when the process exits are not detached.
 #define DLL_PROCESS_DETACH 0
 #define DLL_PROCESS_ATTACH 1
 #define DLL_THREAD_ATTACH 2
@@ -141,8 +157,13 @@ HMODULE GetModuleHandleA(LPCSTR lpModuleName);
 DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
 
 // Resources. A module exports its resources as one table under the symbol
-// RESOURCE_TABLE_SYMBOL; the main program may do the same. Types and names are integer
-// resources (MAKEINTRESOURCE) or strings.
+// RESOURCE_TABLE_SYMBOL; the main program may do the same (defining
+// extern "C" const RESOURCETABLE ModuleResourceTable is enough: it is exported). Types and
+// names are integer resources (MAKEINTRESOURCE, or a string "#258") or strings, which compare
+// without regard to ASCII case. A module without a table fails with
+// ERROR_RESOURCE_DATA_NOT_FOUND, a missing type with ERROR_RESOURCE_TYPE_NOT_FOUND, a missing
+// name with ERROR_RESOURCE_NAME_NOT_FOUND. An HRSRC is checked and only good while its module
+// is loaded; LoadResource gives the entry's data itself (LockResource passes it through).
 #define RESOURCE_TABLE_SYMBOL "ModuleResourceTable"
 
 typedef struct tagRESOURCEENTRY
@@ -169,17 +190,35 @@ LPVOID LockResource(HGLOBAL hResData);
 DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo);
 
 // The system multi-byte code page: CP_UTF8 unless the setting WIN32_ACP (an environment
-// variable read once) names one of the double-byte code pages 932, 936, 949 or 950.
+// variable, looked at on every call) names one of the double-byte code pages 932, 936, 949 or
+// 950. Wide characters are wchar_t, one code point each; a high surrogate followed by a low one
+// is taken as the pair. Bytes that form no character become U+FFFD (one for each byte in
+// UTF-8) unless MB_ERR_INVALID_CHARS makes them fail the call; a wide character a double-byte
+// page cannot show becomes the default character ('?' unless one is given), one UTF-8 cannot
+// encode (a lone surrogate) becomes U+FFFD unless WC_ERR_INVALID_CHARS makes it fail.
 #define CP_ACP 0
 #define CP_UTF8 65001
+#define MB_PRECOMPOSED 0x00000001
+#define MB_COMPOSITE 0x00000002
+#define MB_USEGLYPHCHARS 0x00000004
 #define MB_ERR_INVALID_CHARS 0x00000008
+#define WC_DISCARDNS 0x00000010
+#define WC_SEPCHARS 0x00000020
+#define WC_DEFAULTCHAR 0x00000040
+#define WC_ERR_INVALID_CHARS 0x00000080
+#define WC_COMPOSITECHECK 0x00000200
 #define WC_NO_BEST_FIT_CHARS 0x00000400
+#define ERROR_INVALID_FLAGS 1004L
 
 UINT GetACP(void);
 BOOL IsDBCSLeadByte(BYTE TestChar);
 BOOL IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar);
-// Steps over one character of the system code page, never into the middle of one.
+// Steps over one character of the system code page, never into the middle of one: a UTF-8
+// sequence (a byte that starts none counts alone), a lead byte with its trail (a lead byte
+// before the terminating zero counts alone). At the terminating zero it stays there.
 LPSTR CharNextA(LPCSTR lpsz);
+// The start of the character before lpszCurrent, walking from lpszStart.
+LPSTR CharPrevA(LPCSTR lpszStart, LPCSTR lpszCurrent);
 int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
                         LPWSTR lpWideCharStr, int cchWideChar);
 int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,

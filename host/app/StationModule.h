@@ -1,0 +1,35 @@
+// The Corvane module as the host uses it: loaded at run time, its exports found by name.
+#pragma once
+
+#include "module/Corvane.h"
+
+#include <string>
+
+class CStationModule
+{
+public:
+    CStationModule() = default;
+    // Unloads the module (its DllMain sees the detach).
+    ~CStationModule();
+    CStationModule(const CStationModule&) = delete;
+    CStationModule& operator=(const CStationModule&) = delete;
+
+    // Loads libCorvane.so and finds every export; on failure says why in strError.
+    bool Load(std::string& strError);
+
+    // The station names in the store's order, their bytes as the module gives them.
+    void Names(CStringArray& arrNames) const;
+    // The exact name among the stations: letter case counts, as in the store.
+    bool HasExactName(const std::string& strName) const;
+    // Finds the station whose name equals strName with letter case ignored, as the module
+    // compares names when it adds; false when there is none.
+    bool FindNameIgnoringCase(const std::string& strName, std::string& strFound) const;
+
+    PFN_RETRIVEFTPSTATION m_pfnRetriveFTPStation = nullptr;
+    PFN_RETRIVEFTPINFOFROMNAME m_pfnRetriveFTPInfoFromName = nullptr;
+    PFN_ADDNEWFTPSTATION m_pfnAddNewFTPStation = nullptr;
+    PFN_DELETEFTPSTATION m_pfnDeleteFTPStation = nullptr;
+
+private:
+    HMODULE m_hModule = nullptr;
+};

@@ -1,0 +1,259 @@
+// corvane-host: the host program's command line over the Corvane module's exports.
+#include "CommandLine.h"
+#include "PasswordInput.h"
+#include "StationModule.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// What RetriveFTPInfoFromName can give back whole: longer texts would come back cut.
+constexpr size_t kMaxFieldBytes = FTPINFO_FIELD_BUFFER - 1;
+
+constexpr const char kUsage[] =
+    "Usage: corvane-host COMMAND [ARGUMENTS]\n"
+    "Keeps the FTP stations of the station file.\n"
+    "\n"
+    "Commands:\n"
+    "  list                      print the station names, one a line\n"
+    "  show NAME [--password]    print the station's address, port and user name;\n"
+    "                            with --password also its password\n"
+    "  add NAME --ip ADDR [--port N] [--user U] [--memo M] [--password-stdin]\n"
+    "                            add a station; the port is 21 unless given (0 to 65535);\n"
+    "                            the password is read as one line from standard input\n"
+    "                            with --password-stdin, else asked when standard input\n"
+    "                            is a terminal, else empty\n"
+    "  delete NAME               delete the station\n"
+    "\n"
+    "Options may come before or after NAME, as --opt VALUE or --opt=VALUE; -- ends them.\n"
+    "  -h, --help                print this help\n";
+
+void Write(FILE* pFile, const std::string& str)
+{
+    fwrite(str.data(), 1, str.size(), pFile);
+}
+
+int Fail(const std::string& strMessage)
+{
+    Write(stderr, "corvane-host: " + strMessage + "\n");
+    return kExitFailed;
+}
+
+int UsageError(const std::string& strMessage)
+{
+    Write(stderr, "corvane-host: " + strMessage + "\n\n");
+    fputs(kUsage, stderr);
+    return kExitUsage;
+}
+
+int NoSuchStation(const std::string& strName)
+{
+    return Fail("no station named '" + strName + "'");
+}
+
+// A port is a plain decimal number: no sign, no blanks, nothing after it.
+std::optional<int> ParsePort(const std::string& strText)
+{
+    if (strText.empty())
+        return std::nullopt;
+    int nPort = 0;
+    for (char c : strText)
+    {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        nPort = nPort * 10 + (c - '0');
+        if (nPort > 65535)
+            return std::nullopt;
+    }
+    return nPort;
+}
+
+int ListStations(const CStationModule& module, const CCommandLine&)
+{
+    CStringArray arrNames;
+    module.Names(arrNames);
+    for (INT_PTR i = 0; i < arrNames.GetSize(); ++i)
+    {
+        fwrite(static_cast<LPCSTR>(arrNames[i]), 1, static_cast<size_t>(arrNames[i].GetLength()),
+               stdout);
+        fputc('\n', stdout);
+    }
+    return kExitOk;
+}
+
+int ShowStation(const CStationModule& module, const CCommandLine& cmd)
+{
+    const std::string& strName = cmd.m_arrArguments.front();
+    // The export says nothing when the name is not there; the list does.
+    if (!module.HasExactName(strName))
+        return NoSuchStation(strName);
+
+    // Marks that show whether the export wrote anything: another process may have deleted
+    // the station since the list was read.
+    char szIP[FTPINFO_FIELD_BUFFER] = {'\x01'};
+    char szUser[FTPINFO_FIELD_BUFFER] = {0};
+    char szPassword[FTPINFO_FIELD_BUFFER] = {0};
+    int nPort = INT_MIN;
+    module.m_pfnRetriveFTPInfoFromName(strName.c_str(), szIP, &nPort, szUser, szPassword);
+    if (nPort == INT_MIN && szIP[0] == '\x01')
+        return NoSuchStation(strName);
+
+    Write(stdout, std::string("address: ") + szIP + "\n");
+    Write(stdout, "port: " + std::to_string(nPort) + "\n");
+    Write(stdout, std::string("user: ") + szUser + "\n");
+    if (cmd.Has("password"))
+        Write(stdout, std::string("password: ") + szPassword + "\n");
+    explicit_bzero(szPassword, sizeof szPassword);
+    return kExitOk;
+}
+
+std::optional<std::string> GetPassword(const CCommandLine& cmd)
+{
+    if (cmd.Has("password-stdin"))
+        return ReadPasswordLine();
+    if (isatty(STDIN_FILENO))
+        return AskPassword("Password: ");
+    return std::string();
+}
+
+// The arguments of add that can be judged without the module.
+std::string CheckAddArguments(const CCommandLine& cmd)
+{
+    if (!cmd.Has("ip"))
+        return "add needs --ip ADDR";
+    if (!ParsePort(cmd.Value("port", "21")))
+        return "the port must be a decimal number from 0 to 65535";
+    if (cmd.Value("ip").size() > kMaxFieldBytes)
+        return "the address is longer than " + std::to_string(kMaxFieldBytes) + " bytes";
+    if (cmd.Value("user").size() > kMaxFieldBytes)
+        return "the user name is longer than " + std::to_string(kMaxFieldBytes) + " bytes";
+    return std::string();
+}
+
+int AddStation(const CStationModule& module, const CCommandLine& cmd)
+{
+    const std::string& strName = cmd.m_arrArguments.front();
+    const std::string strIP = cmd.Value("ip");
+    const std::string strUser = cmd.Value("user");
+    const std::string strMemo = cmd.Value("memo");
+    const int nPort = *ParsePort(cmd.Value("port", "21"));
+
+    // Before the password is asked for: typing it would be in vain.
+    std::string strTaken;
+    if (module.FindNameIgnoringCase(strName, strTaken))
+        return Fail("a station named '" + strTaken + "' already exists");
+
+    std::optional<std::string> password = GetPassword(cmd);
+    if (!password)
+        return Fail("cannot read the password");
+    std::string strPassword = std::move(*password);
+    if (strPassword.find('\0') != std::string::npos || strPassword.size() > kMaxFieldBytes)
+    {
+        WipePassword(strPassword);
+        return Fail("the password must be at most " + std::to_string(kMaxFieldBytes) +
+                    " bytes and hold no zero byte");
+    }
+
+    const bool bAdded =
+        module.m_pfnAddNewFTPStation(strName.c_str(), strIP.c_str(), nPort, strUser.c_str(),
+                                     strPassword.c_str(), strMemo.c_str());
+    WipePassword(strPassword);
+    if (bAdded)
+        return kExitOk;
+    // The module refuses a taken name (another process may have just added it) and a station
+    // file it could not read or write; it does not say which.
+    if (module.FindNameIgnoringCase(strName, strTaken))
+        return Fail("a station named '" + strTaken + "' already exists");
+    return Fail("the station file could not be written");
+}
+
+int DeleteStation(const CStationModule& module, const CCommandLine& cmd)
+{
+    const std::string& strName = cmd.m_arrArguments.front();
+    if (!module.HasExactName(strName))
+        return NoSuchStation(strName);
+    module.m_pfnDeleteFTPStation(strName.c_str());
+    // The export does not report a file it could not write; the list shows it.
+    if (module.HasExactName(strName))
+        return Fail("the station file could not be written");
+    return kExitOk;
+}
+
+struct Command
+{
+    const char* pszName;
+    size_t nArguments;
+    std::set<std::string> setOptions;
+    // Judges the arguments before the module is loaded; empty when they are good.
+    std::function<std::string(const CCommandLine&)> pfnCheck;
+    std::function<int(const CStationModule&, const CCommandLine&)> pfnRun;
+};
+
+// The manager dialog's command takes its place here once the module shows the dialog.
+const Command kCommands[] = {
+    {"list", 0, {}, nullptr, ListStations},
+    {"show", 1, {"password"}, nullptr, ShowStation},
+    {"add", 1, {"ip", "port", "user", "memo", "password-stdin"}, CheckAddArguments, AddStation},
+    {"delete", 1, {}, nullptr, DeleteStation},
+};
+
+const Command* FindCommand(const std::string& strName)
+{
+    for (const Command& command : kCommands)
+        if (strName == command.pszName)
+            return &command;
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const CCommandLine cmd = ParseCommandLine(argc, argv);
+    if (cmd.m_bHelp)
+    {
+        fputs(kUsage, stdout);
+        return fflush(stdout) == 0 ? kExitOk : kExitFailed;
+    }
+    if (!cmd.m_strError.empty())
+        return UsageError(cmd.m_strError);
+
+    const Command* pCommand = FindCommand(cmd.m_strCommand);
+    if (pCommand == nullptr)
+        return UsageError("unknown command '" + cmd.m_strCommand + "'");
+    if (cmd.m_arrArguments.size() != pCommand->nArguments)
+        return UsageError(pCommand->nArguments == 0
+                              ? std::string(pCommand->pszName) + " takes no arguments"
+                              : std::string(pCommand->pszName) + " needs exactly one NAME");
+    for (const auto& [strOption, strValue] : cmd.m_mapOptions)
+        if (!pCommand->setOptions.contains(strOption))
+            return UsageError("option '--" + strOption + "' does not go with " + pCommand->pszName);
+    if (pCommand->pfnCheck)
+    {
+        const std::string strProblem = pCommand->pfnCheck(cmd);
+        if (!strProblem.empty())
+            return UsageError(strProblem);
+    }
+
+    CStationModule module;
+    std::string strError;
+    if (!module.Load(strError))
+        return Fail(strError);
+
+    const int nExit = pCommand->pfnRun(module, cmd);
+    if (fflush(stdout) != 0 || ferror(stdout))
+        return Fail("cannot write the output");
+    return nExit;
+}

@@ -1,0 +1,109 @@
+#include "HostDirectory.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace detail
+{
+
+namespace
+{
+
+std::string Variable(const char* pszName)
+{
+    const char* pszValue = getenv(pszName);
+    return pszValue != nullptr ? std::string(pszValue) : std::string();
+}
+
+std::string CurrentDirectory()
+{
+    std::string strDir(256, '\0');
+    while (getcwd(strDir.data(), strDir.size()) == nullptr)
+    {
+        if (errno != ERANGE)
+            return std::string();
+        strDir.resize(strDir.size() * 2);
+    }
+    strDir.resize(strDir.find('\0'));
+    return strDir;
+}
+
+// The file names built on the result must be full paths.
+std::string Absolute(std::string strPath)
+{
+    if (strPath.empty() || strPath.front() == '/')
+        return strPath;
+    const std::string strCwd = CurrentDirectory();
+    if (strCwd.empty())
+        return std::string();
+    return strCwd + (strCwd.back() == '/' ? "" : "/") + strPath;
+}
+
+std::string WithoutTrailingSlashes(std::string strPath)
+{
+    while (strPath.size() > 1 && strPath.back() == '/')
+        strPath.pop_back();
+    return strPath;
+}
+
+std::string AccountHome()
+{
+    const std::string strHome = Variable("HOME");
+    if (!strHome.empty())
+        return strHome;
+    const passwd* pwd = getpwuid(getuid());
+    return pwd != nullptr && pwd->pw_dir != nullptr ? std::string(pwd->pw_dir) : std::string();
+}
+
+bool IsDirectory(const std::string& strPath)
+{
+    struct stat st;
+    return stat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+std::string HostDirectory()
+{
+    std::string strDir = Variable("ZARVO_HOME");
+    if (strDir.empty())
+    {
+        const std::string strConfig = Variable("XDG_CONFIG_HOME");
+        if (!strConfig.empty() && strConfig.front() == '/')
+            strDir = strConfig + "/zarvo";
+        else
+        {
+            const std::string strHome = AccountHome();
+            if (strHome.empty())
+                return std::string();
+            strDir = strHome + "/.config/zarvo";
+        }
+    }
+    return WithoutTrailingSlashes(Absolute(strDir));
+}
+
+bool MakeDirectories(const std::string& strPath)
+{
+    if (strPath.empty())
+        return false;
+    if (IsDirectory(strPath))
+        return true;
+
+    const size_t nSlash = strPath.find_last_of('/');
+    if (nSlash != std::string::npos && nSlash > 0 && !MakeDirectories(strPath.substr(0, nSlash)))
+        return false;
+
+    if (mkdir(strPath.c_str(), 0700) == 0)
+    {
+        // The umask may have taken more than group and others' bits.
+        chmod(strPath.c_str(), 0700);
+        return true;
+    }
+    // Another process may have made it meanwhile.
+    return errno == EEXIST && IsDirectory(strPath);
+}
+
+} // namespace detail

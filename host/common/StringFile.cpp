@@ -1,0 +1,156 @@
+// Texts by key from the host's INI string file.
+#include <ZarvoCommon.h>
+
+#include "HostDirectory.h"
+
+#include <dlfcn.h>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace
+{
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trimmed(std::string_view sv)
+{
+    while (!sv.empty() && IsBlank(sv.front()))
+        sv.remove_prefix(1);
+    while (!sv.empty() && IsBlank(sv.back()))
+        sv.remove_suffix(1);
+    return sv;
+}
+
+// INI names ignore letter case, ASCII only: the bytes of other characters are compared as
+// they are, so no code page is assumed.
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        unsigned char ca = static_cast<unsigned char>(a[i]);
+        unsigned char cb = static_cast<unsigned char>(b[i]);
+        if (ca >= 'A' && ca <= 'Z')
+            ca = static_cast<unsigned char>(ca - 'A' + 'a');
+        if (cb >= 'A' && cb <= 'Z')
+            cb = static_cast<unsigned char>(cb - 'A' + 'a');
+        if (ca != cb)
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& strPath)
+{
+    std::ifstream in(strPath, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string strBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return std::nullopt;
+    return strBytes;
+}
+
+// The value of key in section, the first one in the file; nothing when it is not there.
+// Values keep their bytes as written, trailing blanks included; only the blanks between the
+// key, the '=' and the value go.
+std::optional<std::string_view> FindValue(std::string_view svFile, std::string_view svSection,
+                                          std::string_view svKey)
+{
+    static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (svFile.starts_with(kByteOrderMark))
+        svFile.remove_prefix(kByteOrderMark.size());
+
+    bool bInSection = false;
+    while (!svFile.empty())
+    {
+        const size_t nEnd = svFile.find('\n');
+        std::string_view svLine = svFile.substr(0, nEnd);
+        svFile.remove_prefix(nEnd == std::string_view::npos ? svFile.size() : nEnd + 1);
+        if (!svLine.empty() && svLine.back() == '\r')
+            svLine.remove_suffix(1);
+
+        const std::string_view svContent = Trimmed(svLine);
+        if (svContent.empty() || svContent.front() == ';' || svContent.front() == '#')
+            continue;
+        if (svContent.front() == '[')
+        {
+            const size_t nClose = svContent.find(']');
+            if (nClose != std::string_view::npos)
+                bInSection = EqualNoCase(Trimmed(svContent.substr(1, nClose - 1)), svSection);
+            continue;
+        }
+        if (!bInSection)
+            continue;
+
+        const size_t nEquals = svLine.find('=');
+        if (nEquals == std::string_view::npos)
+            continue;
+        if (!EqualNoCase(Trimmed(svLine.substr(0, nEquals)), svKey))
+            continue;
+        std::string_view svValue = svLine.substr(nEquals + 1);
+        while (!svValue.empty() && IsBlank(svValue.front()))
+            svValue.remove_prefix(1);
+        return svValue;
+    }
+    return std::nullopt;
+}
+
+// The default string file is installed with the library, in the data tree beside the library
+// directory; the build tree is laid out the same way.
+std::string DefaultStringFile()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&DefaultStringFile), &info) == 0 ||
+        info.dli_fname == nullptr)
+        return std::string();
+    std::string strLibrary = info.dli_fname;
+    const size_t nSlash = strLibrary.find_last_of('/');
+    const std::string strLibDir = nSlash == std::string::npos ? "." : strLibrary.substr(0, nSlash);
+    return strLibDir + "/../share/zarvo/strings.ini";
+}
+
+std::optional<std::string> ReadStringFile()
+{
+    const std::string strHostDir = detail::HostDirectory();
+    if (!strHostDir.empty())
+    {
+        const std::string strOverride = strHostDir + "/strings.ini";
+        if (_IsFileExist(strOverride.c_str(), 0))
+        {
+            // An override that cannot be read falls back to the installed texts.
+            if (std::optional<std::string> file = ReadWholeFile(strOverride))
+                return file;
+        }
+    }
+    const std::string strDefault = DefaultStringFile();
+    if (strDefault.empty())
+        return std::nullopt;
+    return ReadWholeFile(strDefault);
+}
+
+} // namespace
+
+CString LoadStringFromFile(CString strSection, CString strKey, CString strDefault)
+{
+    // Read afresh on every call: the dialog asks for a dozen texts once, and an edited file
+    // must show at its next start.
+    const std::optional<std::string> file = ReadStringFile();
+    if (!file)
+        return strDefault;
+    const std::string_view svSection(static_cast<LPCSTR>(strSection),
+                                     static_cast<size_t>(strSection.GetLength()));
+    const std::string_view svKey(static_cast<LPCSTR>(strKey),
+                                 static_cast<size_t>(strKey.GetLength()));
+    const std::optional<std::string_view> value = FindValue(*file, svSection, svKey);
+    if (!value)
+        return strDefault;
+    return CString(value->data(), static_cast<int>(value->size()));
+}

@@ -1,0 +1,500 @@
+// corvane-host's command line, run as a child process in a private home.
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <optional>
+#include <poll.h>
+#include <stdexcept>
+#include <pty.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+// How long a child may take before the test gives up on it: a guard against a hang, not a
+// speed goal.
+constexpr int kHangGuardMs = 60000;
+
+std::string HostPath()
+{
+    return BuildDir() + "/bin/corvane-host";
+}
+
+struct RunResult
+{
+    int nExit = -1;
+    std::string strOut;
+    std::string strErr;
+};
+
+[[noreturn]] void ExecHost(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    std::string strHost = HostPath();
+    argv.push_back(strHost.data());
+    for (const std::string& strArg : args)
+        argv.push_back(const_cast<char*>(strArg.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+// Runs the host with args; stdin gets the text, or /dev/null without one. Standard output
+// goes to pszStdoutFile when given.
+RunResult RunHost(const std::vector<std::string>& args,
+                  const std::optional<std::string>& stdinText = std::nullopt,
+                  const char* pszStdoutFile = nullptr)
+{
+    int inPipe[2], outPipe[2], errPipe[2];
+    if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0)
+        throw std::runtime_error("pipe");
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        const int fdIn = stdinText ? inPipe[0] : open("/dev/null", O_RDONLY);
+        const int fdOut = pszStdoutFile ? open(pszStdoutFile, O_WRONLY) : outPipe[1];
+        dup2(fdIn, 0);
+        dup2(fdOut, 1);
+        dup2(errPipe[1], 2);
+        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+            close(fd);
+        ExecHost(args);
+    }
+    close(inPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    signal(SIGPIPE, SIG_IGN);
+    if (stdinText)
+    {
+        // Small texts only: they fit the pipe whether or not the host reads them.
+        [[maybe_unused]] ssize_t n = write(inPipe[1], stdinText->data(), stdinText->size());
+    }
+    close(inPipe[1]);
+
+    RunResult result;
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* outputs[2] = {&result.strOut, &result.strErr};
+    int nOpen = 2;
+    while (nOpen > 0)
+    {
+        if (poll(fds, 2, kHangGuardMs) <= 0)
+        {
+            kill(pid, SIGKILL);
+            ADD_FAILURE() << "corvane-host hangs";
+            break;
+        }
+        for (int i = 0; i < 2; ++i)
+        {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0)
+                outputs[i]->append(buffer, static_cast<size_t>(n));
+            else
+            {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --nOpen;
+            }
+        }
+    }
+    for (const pollfd& fd : fds)
+        if (fd.fd >= 0)
+            close(fd.fd);
+    int nStatus = 0;
+    waitpid(pid, &nStatus, 0);
+    result.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
+    return result;
+}
+
+class HostCli : public ::testing::Test
+{
+protected:
+    // Adds a station and insists that it worked.
+    void Add(const std::vector<std::string>& args, const std::string& strPassword = "")
+    {
+        // The flag first: args may end the options with "--".
+        std::vector<std::string> all = {"add", "--password-stdin"};
+        all.insert(all.end(), args.begin(), args.end());
+        const RunResult r = RunHost(all, strPassword + "\n");
+        ASSERT_EQ(r.nExit, 0) << r.strErr;
+    }
+    std::string List()
+    {
+        const RunResult r = RunHost({"list"});
+        EXPECT_EQ(r.nExit, 0) << r.strErr;
+        return r.strOut;
+    }
+
+    CTempHome m_home;
+};
+
+TEST_F(HostCli, AddListShowDeleteRoundTrip)
+{
+    Add({"Home", "--ip", "10.0.0.1", "--port", "2121", "--user", "alice", "--memo", "m"}, "pw");
+    // Options before the name, in both spellings; no password asked without a terminal.
+    ASSERT_EQ(RunHost({"add", "--ip=files.example", "--user=bob", "Work"}).nExit, 0);
+    Add({"--ip", "h", "--port=0", "--", "-dash"});
+    Add({"Top", "--ip", "h", "--port", "65535"});
+
+    EXPECT_EQ(List(), "Home\nWork\n-dash\nTop\n");
+
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string strOut;
+    };
+    const Case cases[] = {
+        {{"show", "Home"}, "address: 10.0.0.1\nport: 2121\nuser: alice\n"},
+        {{"show", "Work"}, "address: files.example\nport: 21\nuser: bob\n"},
+        {{"show", "--", "-dash"}, "address: h\nport: 0\nuser: \n"},
+        {{"show", "Top"}, "address: h\nport: 65535\nuser: \n"},
+        {{"show", "--password", "Work"},
+         "address: files.example\nport: 21\nuser: bob\npassword: \n"},
+    };
+    for (const Case& c : cases)
+    {
+        const RunResult r = RunHost(c.args);
+        EXPECT_EQ(r.nExit, 0) << c.args[1] << ": " << r.strErr;
+        EXPECT_EQ(r.strOut, c.strOut) << c.args[1];
+    }
+
+    const RunResult deleted = RunHost({"delete", "Home"});
+    EXPECT_EQ(deleted.nExit, 0) << deleted.strErr;
+    EXPECT_EQ(List(), "Work\n-dash\nTop\n");
+    EXPECT_EQ(RunHost({"show", "Home"}).nExit, 1);
+}
+
+TEST_F(HostCli, NamesAreMatchedExactlyAndMissingOnesRefused)
+{
+    Add({"Home", "--ip", "h"});
+    for (const char* pszCommand : {"show", "delete"})
+    {
+        for (const char* pszName : {"nobody", "home", "Home "})
+        {
+            const RunResult r = RunHost({pszCommand, pszName});
+            EXPECT_EQ(r.nExit, 1) << pszCommand << " " << pszName;
+            EXPECT_EQ(r.strErr, std::string("corvane-host: no station named '") + pszName + "'\n");
+            EXPECT_EQ(r.strOut, "");
+        }
+    }
+    EXPECT_EQ(List(), "Home\n");
+}
+
+TEST_F(HostCli, RefusesANameTakenIgnoringCase)
+{
+    Add({"Home", "--ip", "h"});
+    const std::string strBefore = ReadFileBytes(m_home.StationFile());
+    for (const char* pszName : {"Home", "HOME", "hOmE"})
+    {
+        const RunResult r = RunHost({"add", pszName, "--ip", "other", "--password-stdin"}, "x\n");
+        EXPECT_EQ(r.nExit, 1) << pszName;
+        EXPECT_EQ(r.strErr, "corvane-host: a station named 'Home' already exists\n") << pszName;
+    }
+    EXPECT_EQ(ReadFileBytes(m_home.StationFile()), strBefore);
+}
+
+TEST_F(HostCli, PasswordFromStandardInputIsStoredSealedAndShownOnlyOnRequest)
+{
+    struct Case
+    {
+        std::string strInput;
+        std::string strPassword;
+    };
+    const Case cases[] = {
+        {"Plain-Secret-1\n", "Plain-Secret-1"},
+        {"Crlf-Secret-2\r\n", "Crlf-Secret-2"},
+        {"NoEol-Secret-3", "NoEol-Secret-3"},
+        {"First-Line-4\nSecond-Line\n", "First-Line-4"},
+        {" Spaced Secret 5 \n", " Spaced Secret 5 "},
+        {"", ""},
+    };
+    int nStation = 0;
+    for (const Case& c : cases)
+    {
+        const std::string strName = "S" + std::to_string(nStation++);
+        const RunResult added =
+            RunHost({"add", strName, "--ip", "h", "--password-stdin"}, c.strInput);
+        ASSERT_EQ(added.nExit, 0) << added.strErr;
+
+        const RunResult plain = RunHost({"show", strName});
+        EXPECT_EQ(plain.strOut, "address: h\nport: 21\nuser: \n") << c.strInput;
+        const RunResult revealed = RunHost({"show", strName, "--password"});
+        EXPECT_EQ(revealed.strOut,
+                  "address: h\nport: 21\nuser: \npassword: " + c.strPassword + "\n")
+            << c.strInput;
+
+        if (!c.strPassword.empty())
+        {
+            for (const std::string& strOutput :
+                 {added.strOut, added.strErr, plain.strErr, ReadFileBytes(m_home.StationFile())})
+                EXPECT_EQ(strOutput.find(c.strPassword), std::string::npos) << c.strInput;
+        }
+    }
+}
+
+TEST_F(HostCli, RefusesPasswordsAndFieldsTheModuleCannotGiveBackWhole)
+{
+    const std::string strLongest(256, 'a');
+    Add({"Longest", "--ip", strLongest, "--user", strLongest}, strLongest);
+    const RunResult shown = RunHost({"show", "Longest", "--password"});
+    EXPECT_EQ(shown.strOut, "address: " + strLongest + "\nport: 21\nuser: " + strLongest +
+                                "\npassword: " + strLongest + "\n");
+
+    const std::string strTooLong(257, 'a');
+    EXPECT_EQ(RunHost({"add", "A", "--ip", strTooLong}).nExit, 2);
+    EXPECT_EQ(RunHost({"add", "B", "--ip", "h", "--user", strTooLong}).nExit, 2);
+    EXPECT_EQ(RunHost({"add", "C", "--ip", "h", "--password-stdin"}, strTooLong + "\n").nExit, 1);
+    EXPECT_EQ(
+        RunHost({"add", "D", "--ip", "h", "--password-stdin"}, std::string("a\0b\n", 4)).nExit, 1);
+    EXPECT_EQ(List(), "Longest\n");
+}
+
+TEST_F(HostCli, BadArgumentsAreUsageErrors)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"bogus"},
+        {"manage"},
+        {"list", "extra"},
+        {"show"},
+        {"show", "a", "b"},
+        {"delete"},
+        {"add", "X"},
+        {"add", "X", "--ip"},
+        {"add", "X", "--ip", "h", "--port", ""},
+        {"add", "X", "--ip", "h", "--port", "abc"},
+        {"add", "X", "--ip", "h", "--port", "-1"},
+        {"add", "X", "--ip", "h", "--port", "+21"},
+        {"add", "X", "--ip", "h", "--port", "21 "},
+        {"add", "X", "--ip", "h", "--port", "0x15"},
+        {"add", "X", "--ip", "h", "--port", "65536"},
+        {"add", "X", "--ip", "h", "--port=99999999999999999999"},
+        {"add", "X", "--ip", "h", "--ip", "g"},
+        {"add", "X", "--ip", "h", "--password"},
+        {"add", "X", "--ip", "h", "--password=Hunter2-Value"},
+        {"add", "X", "--ip", "h", "--passwd=Hunter2-Value"},
+        {"add", "X", "--ip", "h", "-pHunter2-Value"},
+        {"show", "X", "--password-stdin"},
+        {"list", "--ip", "h"},
+        {"list", "--bogus"},
+    };
+    for (const std::vector<std::string>& args : cases)
+    {
+        std::string strArgs;
+        for (const std::string& strArg : args)
+            strArgs += "[" + strArg + "] ";
+        const RunResult r = RunHost(args);
+        EXPECT_EQ(r.nExit, 2) << strArgs;
+        EXPECT_EQ(r.strOut, "") << strArgs;
+        EXPECT_EQ(r.strErr.rfind("corvane-host: ", 0), 0u) << strArgs << r.strErr;
+        EXPECT_NE(r.strErr.find("Usage: corvane-host"), std::string::npos) << strArgs;
+        // A value typed in the wrong place is never repeated back.
+        EXPECT_EQ(r.strErr.find("Hunter2"), std::string::npos) << strArgs;
+    }
+    EXPECT_FALSE(fs::exists(m_home.StationFile()));
+}
+
+TEST_F(HostCli, HelpGoesToStandardOutput)
+{
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"-h"}, {"add", "--help"}, {"--bogus", "--help"}})
+    {
+        const RunResult r = RunHost(args);
+        EXPECT_EQ(r.nExit, 0) << args.back();
+        EXPECT_EQ(r.strOut.rfind("Usage: corvane-host", 0), 0u) << args.back();
+        EXPECT_EQ(r.strErr, "") << args.back();
+    }
+}
+
+TEST_F(HostCli, WritesTheModulesBytesThroughUnchanged)
+{
+    // Not UTF-8: the host must pass the bytes on as they are.
+    const std::string strName = "\xE9t\xE9";
+    const std::string strIP = "h\xC3\xA9.example";
+    const std::string strUser = "\xFF\x81@";
+    Add({strName, "--ip", strIP, "--user", strUser});
+    EXPECT_EQ(List(), strName + "\n");
+    EXPECT_EQ(RunHost({"show", strName}).strOut,
+              "address: " + strIP + "\nport: 21\nuser: " + strUser + "\n");
+}
+
+TEST_F(HostCli, SaysWhenTheStationFileCannotBeWritten)
+{
+    // A directory where the file should be can be neither read nor replaced, even by root.
+    fs::create_directories(m_home.StationFile());
+    const RunResult r = RunHost({"add", "Home", "--ip", "h"});
+    EXPECT_EQ(r.nExit, 1);
+    EXPECT_EQ(r.strErr, "corvane-host: the station file could not be written\n");
+}
+
+TEST_F(HostCli, FailsWhenItsOutputCannotBeWritten)
+{
+    Add({"Home", "--ip", "h"});
+    const RunResult r = RunHost({"list"}, std::nullopt, "/dev/full");
+    EXPECT_EQ(r.nExit, 1);
+    EXPECT_NE(r.strErr.find("cannot write"), std::string::npos) << r.strErr;
+}
+
+TEST_F(HostCli, SaysWhenTheModuleCannotBeUsed)
+{
+    struct Case
+    {
+        const char* pszStandIn;
+        const char* pszMessage;
+    };
+    const Case cases[] = {
+        {"librefusingcorvane.so", "corvane-host: cannot load the module libCorvane.so"},
+        {"libpartialcorvane.so",
+         "corvane-host: the module libCorvane.so lacks the export 'RetriveFTPInfoFromName'\n"},
+    };
+    const char* pszSaved = getenv("LD_LIBRARY_PATH");
+    const std::optional<std::string> saved =
+        pszSaved ? std::optional<std::string>(pszSaved) : std::nullopt;
+    for (const Case& c : cases)
+    {
+        // The library path comes before the program's own: the stand-in is found first.
+        const std::string strDir = m_home.Root() + "/" + c.pszStandIn;
+        fs::create_directory(strDir);
+        fs::create_symlink(BuildDir() + "/tests/lib/" + c.pszStandIn, strDir + "/libCorvane.so");
+        setenv("LD_LIBRARY_PATH", strDir.c_str(), 1);
+        const RunResult r = RunHost({"list"});
+        if (saved)
+            setenv("LD_LIBRARY_PATH", saved->c_str(), 1);
+        else
+            unsetenv("LD_LIBRARY_PATH");
+        EXPECT_EQ(r.nExit, 1) << c.pszStandIn;
+        EXPECT_EQ(r.strErr.rfind(c.pszMessage, 0), 0u) << r.strErr;
+        EXPECT_EQ(r.strOut, "") << c.pszStandIn;
+    }
+}
+
+// The host with its standard streams on a pseudo-terminal that the test holds both ends of.
+class CHostOnTerminal
+{
+public:
+    explicit CHostOnTerminal(const std::vector<std::string>& args)
+    {
+        if (openpty(&m_fdMaster, &m_fdSlave, nullptr, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty");
+        m_pid = fork();
+        if (m_pid == 0)
+        {
+            setsid();
+            ioctl(m_fdSlave, TIOCSCTTY, 0);
+            for (int fd = 0; fd < 3; ++fd)
+                dup2(m_fdSlave, fd);
+            close(m_fdSlave);
+            close(m_fdMaster);
+            ExecHost(args);
+        }
+    }
+    ~CHostOnTerminal()
+    {
+        if (m_pid > 0 && !m_bReaped)
+        {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        close(m_fdMaster);
+        close(m_fdSlave);
+    }
+
+    // Reads what the host shows until it contains strText.
+    bool WaitFor(const std::string& strText)
+    {
+        while (m_strShown.find(strText) == std::string::npos)
+            if (!ReadSome())
+                return false;
+        return true;
+    }
+    void Type(const std::string& strKeys)
+    {
+        ASSERT_EQ(write(m_fdMaster, strKeys.data(), strKeys.size()),
+                  static_cast<ssize_t>(strKeys.size()));
+    }
+    bool Echoes() const
+    {
+        termios term;
+        EXPECT_EQ(tcgetattr(m_fdSlave, &term), 0);
+        return (term.c_lflag & ECHO) != 0;
+    }
+    // Waits for the host to end and takes the rest of what it showed; the status as waitpid
+    // gives it.
+    int Wait()
+    {
+        int nStatus = 0;
+        waitpid(m_pid, &nStatus, 0);
+        m_bReaped = true;
+        const int nFlags = fcntl(m_fdMaster, F_GETFL);
+        fcntl(m_fdMaster, F_SETFL, nFlags | O_NONBLOCK);
+        char buffer[4096];
+        for (ssize_t n; (n = read(m_fdMaster, buffer, sizeof buffer)) > 0;)
+            m_strShown.append(buffer, static_cast<size_t>(n));
+        return nStatus;
+    }
+    const std::string& Shown() const { return m_strShown; }
+
+private:
+    bool ReadSome()
+    {
+        pollfd fd = {m_fdMaster, POLLIN, 0};
+        if (poll(&fd, 1, kHangGuardMs) <= 0)
+            return false;
+        char buffer[4096];
+        const ssize_t n = read(m_fdMaster, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        m_strShown.append(buffer, static_cast<size_t>(n));
+        return true;
+    }
+
+    int m_fdMaster = -1;
+    int m_fdSlave = -1;
+    pid_t m_pid = -1;
+    bool m_bReaped = false;
+    std::string m_strShown;
+};
+
+TEST_F(HostCli, AsksForThePasswordWithoutEchoOnATerminal)
+{
+    CHostOnTerminal host({"add", "Home", "--ip", "h"});
+    ASSERT_TRUE(host.WaitFor("Password: ")) << host.Shown();
+    EXPECT_FALSE(host.Echoes());
+    host.Type("Typed-Secret-9\n");
+    const int nStatus = host.Wait();
+    ASSERT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << host.Shown();
+    EXPECT_EQ(host.Shown().find("Typed-Secret-9"), std::string::npos) << host.Shown();
+    EXPECT_TRUE(host.Echoes());
+
+    EXPECT_EQ(RunHost({"show", "Home", "--password"}).strOut,
+              "address: h\nport: 21\nuser: \npassword: Typed-Secret-9\n");
+}
+
+TEST_F(HostCli, InterruptedPasswordPromptGivesTheTerminalBack)
+{
+    CHostOnTerminal host({"add", "Home", "--ip", "h"});
+    ASSERT_TRUE(host.WaitFor("Password: ")) << host.Shown();
+    ASSERT_FALSE(host.Echoes());
+    host.Type("Half-Typed\x03");
+    const int nStatus = host.Wait();
+    EXPECT_TRUE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGINT) << nStatus;
+    EXPECT_TRUE(host.Echoes());
+    EXPECT_EQ(List(), "");
+}
+
+} // namespace
