@@ -1,0 +1,654 @@
+// CArchive: the framework's persistent format, little-endian, through one buffer.
+//
+// Object tags: 0 is the null object; a stored object or class is referred to by its index,
+// counted from 1 in the order they first appear. 0xFFFF introduces a new class (schema, name
+// length, name); 0x8000 | n refers back to class n; a plain n refers back to object n. An index
+// that does not fit in 15 bits is written as 0x7FFF and a DWORD (with 0x80000000 for a class).
+#include "afximpl.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+namespace
+{
+
+constexpr WORD wNullTag = 0;
+constexpr WORD wNewClassTag = 0xFFFF;
+constexpr WORD wClassTag = 0x8000;
+constexpr DWORD dwBigClassTag = 0x80000000;
+constexpr WORD wBigObjectTag = 0x7FFF;
+constexpr DWORD nMaxMapCount = 0x3FFFFFFE;
+
+constexpr UINT kMinBufSize = 128;
+// Long strings are read in pieces, so that a damaged length cannot make the archive allocate
+// more than the data that is really there.
+constexpr UINT kStringChunk = 1u << 20;
+
+// Wide strings in an archive are UTF-16; the system's wide characters are code points.
+std::vector<wchar_t> Utf16ToWide(const BYTE* p, size_t nUnits)
+{
+    std::vector<wchar_t> arr;
+    arr.reserve(nUnits);
+    for (size_t i = 0; i < nUnits; ++i)
+    {
+        const uint32_t nUnit = p[2 * i] | (static_cast<uint32_t>(p[2 * i + 1]) << 8);
+        if (nUnit >= 0xD800 && nUnit < 0xDC00 && i + 1 < nUnits)
+        {
+            const uint32_t nLow = p[2 * i + 2] | (static_cast<uint32_t>(p[2 * i + 3]) << 8);
+            if (nLow >= 0xDC00 && nLow < 0xE000)
+            {
+                arr.push_back(
+                    static_cast<wchar_t>(0x10000 + ((nUnit - 0xD800) << 10) + (nLow - 0xDC00)));
+                ++i;
+                continue;
+            }
+        }
+        arr.push_back(static_cast<wchar_t>(nUnit));
+    }
+    return arr;
+}
+
+} // namespace
+
+CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize, void* lpBuf)
+    : m_nObjectSchema(static_cast<UINT>(-1)), m_nMode(nMode), m_pFile(pFile), m_pBuf(nullptr),
+      m_nBufSize(static_cast<UINT>(std::max(nBufSize, static_cast<int>(kMinBufSize)))),
+      m_nBufCur(0), m_nBufMax(0), m_nMapCount(1)
+{
+    ASSERT(pFile != nullptr);
+    if (lpBuf != nullptr && nBufSize >= static_cast<int>(kMinBufSize))
+        m_pBuf = static_cast<BYTE*>(lpBuf);
+    else
+    {
+        m_arrOwnBuffer.resize(m_nBufSize);
+        m_pBuf = m_arrOwnBuffer.data();
+    }
+    if (m_pFile != nullptr)
+        m_strFileName = m_pFile->GetFilePath();
+    if (IsLoading())
+        m_arrLoaded.push_back(LoadEntry{nullptr, 0, LoadKind::null});
+}
+
+CArchive::~CArchive()
+{
+    if (m_pFile != nullptr && (m_nMode & bNoFlushOnDelete) == 0)
+    {
+        // A destructor cannot report: what Close throws here is dropped.
+        try
+        {
+            Close();
+        }
+        catch (CException* e)
+        {
+            e->Delete();
+        }
+    }
+}
+
+UINT CArchive::GetObjectSchema()
+{
+    // Read once: the schema belongs to the object whose Serialize asks first.
+    const UINT nResult = m_nObjectSchema;
+    m_nObjectSchema = static_cast<UINT>(-1);
+    return nResult;
+}
+
+void CArchive::ThrowEndOfFile() const
+{
+    AfxThrowArchiveException(CArchiveException::endOfFile, m_strFileName);
+}
+
+void CArchive::FillBuffer(UINT nBytesNeeded)
+{
+    // Keep what is left, then read until the request is met or the file ends.
+    const UINT nLeft = m_nBufMax - m_nBufCur;
+    if (nLeft > 0 && m_nBufCur > 0)
+        std::memmove(m_pBuf, m_pBuf + m_nBufCur, nLeft);
+    m_nBufCur = 0;
+    m_nBufMax = nLeft;
+    while (m_nBufMax < nBytesNeeded)
+    {
+        const UINT nRead = m_pFile->Read(m_pBuf + m_nBufMax, m_nBufSize - m_nBufMax);
+        if (nRead == 0)
+            break;
+        m_nBufMax += nRead;
+    }
+}
+
+void CArchive::EnsureReadable(UINT nBytes)
+{
+    if (!IsLoading())
+        AfxThrowArchiveException(CArchiveException::writeOnly, m_strFileName);
+    if (m_pFile == nullptr)
+        AfxThrowArchiveException(CArchiveException::genericException, m_strFileName);
+    if (m_nBufMax - m_nBufCur < nBytes)
+    {
+        FillBuffer(nBytes);
+        if (m_nBufMax - m_nBufCur < nBytes)
+            ThrowEndOfFile();
+    }
+}
+
+void CArchive::EnsureWritable(UINT nBytes)
+{
+    if (IsLoading())
+        AfxThrowArchiveException(CArchiveException::readOnly, m_strFileName);
+    if (m_pFile == nullptr)
+        AfxThrowArchiveException(CArchiveException::genericException, m_strFileName);
+    if (m_nBufSize - m_nBufCur < nBytes)
+        WriteBuffer();
+}
+
+void CArchive::WriteBuffer()
+{
+    if (m_nBufCur > 0)
+    {
+        const UINT nBytes = m_nBufCur;
+        // Emptied first: after a failed write the data is gone, not written twice.
+        m_nBufCur = 0;
+        m_pFile->Write(m_pBuf, nBytes);
+    }
+}
+
+template <typename T> void CArchive::WriteLE(T value)
+{
+    EnsureWritable(sizeof(T));
+    using U = std::make_unsigned_t<T>;
+    U u = static_cast<U>(value);
+    for (size_t i = 0; i < sizeof(T); ++i)
+    {
+        m_pBuf[m_nBufCur++] = static_cast<BYTE>(u & 0xFF);
+        u = static_cast<U>(u >> 8);
+    }
+}
+
+template <typename T> T CArchive::ReadLE()
+{
+    EnsureReadable(sizeof(T));
+    using U = std::make_unsigned_t<T>;
+    U u = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        u = static_cast<U>(u | (static_cast<U>(m_pBuf[m_nBufCur + i]) << (8 * i)));
+    m_nBufCur += sizeof(T);
+    return static_cast<T>(u);
+}
+
+UINT CArchive::Read(void* lpBuf, UINT nMax)
+{
+    if (nMax == 0)
+        return 0;
+    if (!IsLoading())
+        AfxThrowArchiveException(CArchiveException::writeOnly, m_strFileName);
+    if (m_pFile == nullptr)
+        AfxThrowArchiveException(CArchiveException::genericException, m_strFileName);
+    BYTE* pOut = static_cast<BYTE*>(lpBuf);
+    UINT nDone = std::min(nMax, m_nBufMax - m_nBufCur);
+    std::memcpy(pOut, m_pBuf + m_nBufCur, nDone);
+    m_nBufCur += nDone;
+    // What the buffer cannot hold goes straight from the file; the rest through the buffer.
+    while (nMax - nDone >= m_nBufSize)
+    {
+        const UINT nRead = m_pFile->Read(pOut + nDone, nMax - nDone);
+        if (nRead == 0)
+            return nDone;
+        nDone += nRead;
+    }
+    if (nDone < nMax)
+    {
+        FillBuffer(nMax - nDone);
+        const UINT nTake = std::min(nMax - nDone, m_nBufMax - m_nBufCur);
+        std::memcpy(pOut + nDone, m_pBuf + m_nBufCur, nTake);
+        m_nBufCur += nTake;
+        nDone += nTake;
+    }
+    return nDone;
+}
+
+void CArchive::ReadBytesExactly(void* p, UINT n)
+{
+    if (Read(p, n) != n)
+        ThrowEndOfFile();
+}
+
+void CArchive::Write(const void* lpBuf, UINT nMax)
+{
+    if (nMax == 0)
+        return;
+    EnsureWritable(0);
+    const BYTE* pIn = static_cast<const BYTE*>(lpBuf);
+    if (nMax >= m_nBufSize)
+    {
+        WriteBuffer();
+        m_pFile->Write(pIn, nMax);
+        return;
+    }
+    EnsureWritable(nMax);
+    std::memcpy(m_pBuf + m_nBufCur, pIn, nMax);
+    m_nBufCur += nMax;
+}
+
+void CArchive::Flush()
+{
+    if (m_pFile == nullptr)
+        return;
+    if (IsLoading())
+    {
+        const UINT nUnread = m_nBufMax - m_nBufCur;
+        m_nBufCur = m_nBufMax = 0;
+        if (nUnread > 0)
+            m_pFile->Seek(-static_cast<LONGLONG>(nUnread), CFile::current);
+    }
+    else
+        WriteBuffer();
+}
+
+void CArchive::Close()
+{
+    if (m_pFile == nullptr)
+        return;
+    // Detached even when the flush throws: the archive is done either way.
+    struct CDetach
+    {
+        CArchive* pArchive;
+        ~CDetach() { pArchive->m_pFile = nullptr; }
+    } detach{this};
+    Flush();
+}
+
+void CArchive::Abort()
+{
+    m_nBufCur = m_nBufMax = 0;
+    m_pFile = nullptr;
+}
+
+CArchive& CArchive::operator<<(BYTE by)
+{
+    WriteLE(by);
+    return *this;
+}
+CArchive& CArchive::operator<<(WORD w)
+{
+    WriteLE(w);
+    return *this;
+}
+CArchive& CArchive::operator<<(short w)
+{
+    WriteLE(w);
+    return *this;
+}
+CArchive& CArchive::operator<<(char ch)
+{
+    WriteLE(static_cast<BYTE>(ch));
+    return *this;
+}
+CArchive& CArchive::operator<<(int i)
+{
+    WriteLE(static_cast<int32_t>(i));
+    return *this;
+}
+CArchive& CArchive::operator<<(DWORD dw)
+{
+    WriteLE(dw);
+    return *this;
+}
+CArchive& CArchive::operator<<(LONGLONG dwdw)
+{
+    WriteLE(dwdw);
+    return *this;
+}
+CArchive& CArchive::operator<<(ULONGLONG dwdw)
+{
+    WriteLE(dwdw);
+    return *this;
+}
+
+CArchive& CArchive::operator>>(BYTE& by)
+{
+    by = ReadLE<BYTE>();
+    return *this;
+}
+CArchive& CArchive::operator>>(WORD& w)
+{
+    w = ReadLE<WORD>();
+    return *this;
+}
+CArchive& CArchive::operator>>(short& w)
+{
+    w = ReadLE<short>();
+    return *this;
+}
+CArchive& CArchive::operator>>(char& ch)
+{
+    ch = static_cast<char>(ReadLE<BYTE>());
+    return *this;
+}
+CArchive& CArchive::operator>>(int& i)
+{
+    i = ReadLE<int32_t>();
+    return *this;
+}
+CArchive& CArchive::operator>>(DWORD& dw)
+{
+    dw = ReadLE<DWORD>();
+    return *this;
+}
+CArchive& CArchive::operator>>(LONGLONG& dwdw)
+{
+    dwdw = ReadLE<LONGLONG>();
+    return *this;
+}
+CArchive& CArchive::operator>>(ULONGLONG& dwdw)
+{
+    dwdw = ReadLE<ULONGLONG>();
+    return *this;
+}
+
+DWORD_PTR CArchive::ReadCount()
+{
+    const WORD wCount = ReadLE<WORD>();
+    if (wCount != 0xFFFF)
+        return wCount;
+    return ReadLE<DWORD>();
+}
+
+void CArchive::WriteCount(DWORD_PTR dwCount)
+{
+    if (dwCount < 0xFFFF)
+        WriteLE(static_cast<WORD>(dwCount));
+    else
+    {
+        WriteLE(static_cast<WORD>(0xFFFF));
+        WriteLE(static_cast<DWORD>(dwCount));
+    }
+}
+
+UINT CArchive::ReadStringLength(int& nCharSize)
+{
+    nCharSize = 1;
+    const BYTE bLength = ReadLE<BYTE>();
+    if (bLength < 0xFF)
+        return bLength;
+    WORD wLength = ReadLE<WORD>();
+    if (wLength == 0xFFFE)
+    {
+        // A wide string: its length follows in the same form, counted in characters.
+        nCharSize = 2;
+        const BYTE bWide = ReadLE<BYTE>();
+        if (bWide < 0xFF)
+            return bWide;
+        wLength = ReadLE<WORD>();
+    }
+    if (wLength < 0xFFFF)
+        return wLength;
+    return ReadLE<DWORD>();
+}
+
+void CArchive::WriteStringLength(DWORD_PTR nLength)
+{
+    if (nLength < 0xFF)
+        WriteLE(static_cast<BYTE>(nLength));
+    else if (nLength < 0xFFFE)
+    {
+        WriteLE(static_cast<BYTE>(0xFF));
+        WriteLE(static_cast<WORD>(nLength));
+    }
+    else
+    {
+        WriteLE(static_cast<BYTE>(0xFF));
+        WriteLE(static_cast<WORD>(0xFFFF));
+        WriteLE(static_cast<DWORD>(nLength));
+    }
+}
+
+CArchive& AFXAPI operator<<(CArchive& ar, const CString& string)
+{
+    ar.WriteStringLength(static_cast<DWORD_PTR>(string.GetLength()));
+    ar.Write(static_cast<LPCTSTR>(string), static_cast<UINT>(string.GetLength()));
+    return ar;
+}
+
+CArchive& AFXAPI operator>>(CArchive& ar, CString& string)
+{
+    int nCharSize = 1;
+    const UINT nLength = ar.ReadStringLength(nCharSize);
+    // More than a string can hold: damage.
+    if (nLength > static_cast<UINT>(INT_MAX))
+        AfxThrowArchiveException(CArchiveException::genericException, ar.m_strFileName);
+    if (nCharSize == 1)
+    {
+        // Straight into the string's own buffer; long ones piece by piece.
+        CString str;
+        for (UINT nDone = 0; nDone < nLength;)
+        {
+            const UINT nChunk = std::min(nLength - nDone, kStringChunk);
+            char* p = str.GetBufferSetLength(static_cast<int>(nDone + nChunk));
+            ar.ReadBytesExactly(p + nDone, nChunk);
+            nDone += nChunk;
+        }
+        string = std::move(str);
+        return ar;
+    }
+
+    std::vector<BYTE> arrBytes;
+    const uint64_t nBytes = static_cast<uint64_t>(nLength) * 2;
+    for (uint64_t nDone = 0; nDone < nBytes;)
+    {
+        const UINT nChunk = static_cast<UINT>(std::min<uint64_t>(nBytes - nDone, kStringChunk));
+        arrBytes.resize(static_cast<size_t>(nDone + nChunk));
+        ar.ReadBytesExactly(arrBytes.data() + nDone, nChunk);
+        nDone += nChunk;
+    }
+    const std::vector<wchar_t> arrWide = Utf16ToWide(arrBytes.data(), nLength);
+    if (arrWide.empty())
+    {
+        string.Empty();
+        return ar;
+    }
+    const int nWide = static_cast<int>(arrWide.size());
+    const int nNeeded =
+        WideCharToMultiByte(CP_ACP, 0, arrWide.data(), nWide, nullptr, 0, nullptr, nullptr);
+    if (nNeeded <= 0)
+        AfxThrowArchiveException(CArchiveException::genericException, ar.m_strFileName);
+    CString str;
+    char* p = str.GetBufferSetLength(nNeeded);
+    const int nDone =
+        WideCharToMultiByte(CP_ACP, 0, arrWide.data(), nWide, p, nNeeded, nullptr, nullptr);
+    str.ReleaseBuffer(std::max(nDone, 0));
+    string = std::move(str);
+    return ar;
+}
+
+/////////////////////////////////////////////////////////////////////////////
+// Objects and classes
+
+void CArchive::CheckMapCount() const
+{
+    if (m_nMapCount >= nMaxMapCount)
+        AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
+}
+
+void CArchive::WriteClass(const CRuntimeClass* pClassRef)
+{
+    ASSERT(pClassRef != nullptr);
+    if (pClassRef == nullptr || pClassRef->m_wSchema == 0xFFFF)
+        // Only serializable classes have a place in an archive.
+        AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
+    EnsureWritable(0);
+
+    auto it = m_mapStored.find(pClassRef);
+    if (it != m_mapStored.end())
+    {
+        const DWORD nIndex = it->second;
+        if (nIndex < wBigObjectTag)
+            WriteLE(static_cast<WORD>(wClassTag | nIndex));
+        else
+        {
+            WriteLE(wBigObjectTag);
+            WriteLE(static_cast<DWORD>(dwBigClassTag | nIndex));
+        }
+        return;
+    }
+    CheckMapCount();
+    WriteLE(wNewClassTag);
+    pClassRef->Store(*this);
+    m_mapStored.emplace(pClassRef, m_nMapCount++);
+}
+
+void CArchive::WriteObject(const CObject* pOb)
+{
+    EnsureWritable(0);
+    if (pOb == nullptr)
+    {
+        WriteLE(wNullTag);
+        return;
+    }
+    auto it = m_mapStored.find(pOb);
+    if (it != m_mapStored.end())
+    {
+        const DWORD nIndex = it->second;
+        if (nIndex < wBigObjectTag)
+            WriteLE(static_cast<WORD>(nIndex));
+        else
+        {
+            WriteLE(wBigObjectTag);
+            WriteLE(nIndex);
+        }
+        return;
+    }
+    WriteClass(pOb->GetRuntimeClass());
+    CheckMapCount();
+    // Entered before its data, so that the object's own Serialize may refer back to it.
+    m_mapStored.emplace(pOb, m_nMapCount++);
+    const_cast<CObject*>(pOb)->Serialize(*this);
+}
+
+void CArchive::MapObject(const CObject* pOb)
+{
+    CheckMapCount();
+    if (IsStoring())
+    {
+        if (pOb != nullptr && m_mapStored.emplace(pOb, m_nMapCount).second)
+            ++m_nMapCount;
+    }
+    else
+    {
+        m_arrLoaded.push_back(LoadEntry{const_cast<CObject*>(pOb), 0, LoadKind::object});
+        ++m_nMapCount;
+    }
+}
+
+CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* pClassRefRequested, UINT* pSchema,
+                                   DWORD* pObTag)
+{
+    const WORD wTag = ReadLE<WORD>();
+
+    CRuntimeClass* pClassRef = nullptr;
+    UINT nSchema = 0;
+    if (wTag == wNewClassTag)
+    {
+        pClassRef = CRuntimeClass::Load(*this, &nSchema);
+        if (pClassRef == nullptr || pClassRef->m_wSchema == 0xFFFF ||
+            pClassRef->m_pfnCreateObject == nullptr)
+            AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
+        if (pClassRef->m_wSchema != nSchema)
+            AfxThrowArchiveException(CArchiveException::badSchema, m_strFileName);
+        CheckMapCount();
+        m_arrLoaded.push_back(LoadEntry{pClassRef, nSchema, LoadKind::cls});
+        ++m_nMapCount;
+    }
+    else
+    {
+        const DWORD obTag = wTag == wBigObjectTag ? ReadLE<DWORD>()
+                                                  : (static_cast<DWORD>(wTag & wClassTag) << 16) |
+                                                        (wTag & ~wClassTag);
+        if ((obTag & dwBigClassTag) == 0)
+        {
+            // An object reference (or null): ReadObject resolves it.
+            if (pObTag == nullptr)
+                AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
+            *pObTag = obTag;
+            return nullptr;
+        }
+        const DWORD nIndex = obTag & ~dwBigClassTag;
+        if (nIndex == 0 || nIndex >= m_arrLoaded.size() ||
+            m_arrLoaded[nIndex].kind != LoadKind::cls)
+            AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
+        pClassRef = static_cast<CRuntimeClass*>(m_arrLoaded[nIndex].p);
+        nSchema = m_arrLoaded[nIndex].nSchema;
+    }
+
+    if (pClassRefRequested != nullptr && !pClassRef->IsDerivedFrom(pClassRefRequested))
+        AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
+    if (pSchema != nullptr)
+        *pSchema = nSchema;
+    return pClassRef;
+}
+
+CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
+{
+    UINT nSchema = 0;
+    DWORD obTag = 0;
+    CRuntimeClass* pClassRef = ReadClass(pClassRefRequested, &nSchema, &obTag);
+
+    if (pClassRef == nullptr)
+    {
+        if (obTag >= m_arrLoaded.size())
+            AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
+        const LoadEntry& entry = m_arrLoaded[obTag];
+        if (entry.kind == LoadKind::null)
+            return nullptr;
+        if (entry.kind != LoadKind::object)
+            AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
+        CObject* pOb = static_cast<CObject*>(entry.p);
+        if (pClassRefRequested != nullptr && !pOb->IsKindOf(pClassRefRequested))
+            AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
+        return pOb;
+    }
+
+    CheckMapCount();
+    CObject* pOb = pClassRef->CreateObject();
+    if (pOb == nullptr)
+        AfxThrowMemoryException();
+    const size_t nEntry = m_arrLoaded.size();
+    try
+    {
+        // Entered before its data, so that references back to it inside its data resolve.
+        m_arrLoaded.push_back(LoadEntry{pOb, nSchema, LoadKind::object});
+        ++m_nMapCount;
+        m_nObjectSchema = nSchema;
+        pOb->Serialize(*this);
+        m_nObjectSchema = static_cast<UINT>(-1);
+    }
+    catch (...)
+    {
+        // The half-read object is destroyed, and with it maybe what it read: a later
+        // reference to any of them is damage.
+        for (size_t i = nEntry; i < m_arrLoaded.size(); ++i)
+            if (m_arrLoaded[i].kind == LoadKind::object)
+                m_arrLoaded[i] = LoadEntry{nullptr, 0, LoadKind::dead};
+        m_nObjectSchema = static_cast<UINT>(-1);
+        delete pOb;
+        throw;
+    }
+    return pOb;
+}
+
+CArchive& AFXAPI operator<<(CArchive& ar, const CObject* pOb)
+{
+    ar.WriteObject(pOb);
+    return ar;
+}
+
+CArchive& AFXAPI operator>>(CArchive& ar, CObject*& pOb)
+{
+    pOb = ar.ReadObject(nullptr);
+    return ar;
+}
+
+CArchive& AFXAPI operator>>(CArchive& ar, const CObject*& pOb)
+{
+    pOb = ar.ReadObject(nullptr);
+    return ar;
+}

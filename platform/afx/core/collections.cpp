@@ -1,0 +1,387 @@
+// CStringArray and CMapStringToOb.
+#include <afx.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+IMPLEMENT_SERIAL(CStringArray, CObject, 0)
+IMPLEMENT_SERIAL(CMapStringToOb, CObject, 0)
+
+/////////////////////////////////////////////////////////////////////////////
+// CStringArray
+
+CStringArray::CStringArray() = default;
+
+CStringArray::~CStringArray() = default;
+
+void CStringArray::SetSize(INT_PTR nNewSize, INT_PTR nGrowBy)
+{
+    ASSERT(nNewSize >= 0);
+    m_arr.resize(static_cast<size_t>(nNewSize < 0 ? 0 : nNewSize));
+}
+
+const CString& CStringArray::GetAt(INT_PTR nIndex) const
+{
+    ASSERT(nIndex >= 0 && nIndex < GetSize());
+    return m_arr[static_cast<size_t>(nIndex)];
+}
+
+void CStringArray::SetAt(INT_PTR nIndex, LPCTSTR newElement)
+{
+    ElementAt(nIndex) = newElement;
+}
+
+void CStringArray::SetAt(INT_PTR nIndex, const CString& newElement)
+{
+    ElementAt(nIndex) = newElement;
+}
+
+CString& CStringArray::ElementAt(INT_PTR nIndex)
+{
+    ASSERT(nIndex >= 0 && nIndex < GetSize());
+    return m_arr[static_cast<size_t>(nIndex)];
+}
+
+void CStringArray::SetAtGrow(INT_PTR nIndex, const CString& newElement)
+{
+    ASSERT(nIndex >= 0);
+    if (nIndex >= GetSize())
+        SetSize(nIndex + 1);
+    ElementAt(nIndex) = newElement;
+}
+
+INT_PTR CStringArray::Add(LPCTSTR newElement)
+{
+    m_arr.emplace_back(newElement);
+    return GetUpperBound();
+}
+
+INT_PTR CStringArray::Add(const CString& newElement)
+{
+    m_arr.push_back(newElement);
+    return GetUpperBound();
+}
+
+INT_PTR CStringArray::Append(const CStringArray& src)
+{
+    const INT_PTR nOldSize = GetSize();
+    if (&src == this)
+    {
+        const std::vector<CString> copy(m_arr);
+        m_arr.insert(m_arr.end(), copy.begin(), copy.end());
+    }
+    else
+        m_arr.insert(m_arr.end(), src.m_arr.begin(), src.m_arr.end());
+    return nOldSize;
+}
+
+void CStringArray::Copy(const CStringArray& src)
+{
+    if (&src != this)
+        m_arr = src.m_arr;
+}
+
+void CStringArray::InsertAt(INT_PTR nIndex, const CString& newElement, INT_PTR nCount)
+{
+    ASSERT(nIndex >= 0 && nCount >= 0);
+    if (nIndex < 0 || nCount <= 0)
+        return;
+    if (nIndex > GetSize())
+        SetSize(nIndex);
+    m_arr.insert(m_arr.begin() + nIndex, static_cast<size_t>(nCount), newElement);
+}
+
+void CStringArray::InsertAt(INT_PTR nStartIndex, const CStringArray* pNewArray)
+{
+    ASSERT(pNewArray != nullptr && nStartIndex >= 0);
+    if (pNewArray == nullptr || nStartIndex < 0 || pNewArray->IsEmpty())
+        return;
+    const std::vector<CString> copy(pNewArray->m_arr);
+    if (nStartIndex > GetSize())
+        SetSize(nStartIndex);
+    m_arr.insert(m_arr.begin() + nStartIndex, copy.begin(), copy.end());
+}
+
+void CStringArray::RemoveAt(INT_PTR nIndex, INT_PTR nCount)
+{
+    ASSERT(nIndex >= 0 && nCount >= 0 && nIndex + nCount <= GetSize());
+    if (nIndex < 0 || nCount <= 0 || nIndex >= GetSize())
+        return;
+    const INT_PTR nEnd = std::min(nIndex + nCount, GetSize());
+    m_arr.erase(m_arr.begin() + nIndex, m_arr.begin() + nEnd);
+}
+
+void CStringArray::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+    {
+        ar.WriteCount(static_cast<DWORD_PTR>(m_arr.size()));
+        for (const CString& str : m_arr)
+            ar << str;
+    }
+    else
+    {
+        const DWORD_PTR nCount = ar.ReadCount();
+        std::vector<CString> arr;
+        for (DWORD_PTR i = 0; i < nCount; ++i)
+        {
+            CString str;
+            ar >> str;
+            arr.push_back(std::move(str));
+        }
+        m_arr = std::move(arr);
+    }
+}
+
+/////////////////////////////////////////////////////////////////////////////
+// CMapStringToOb
+//
+// Chained hashing whose nodes are also linked in insertion order. Nodes come from blocks of
+// m_nBlockSize and go back to a free list when removed, as the framework's maps do; unlike
+// those, the table grows with the map, so look-ups stay O(1) at any size.
+
+namespace
+{
+
+constexpr UINT kDefaultHashTableSize = 17;
+
+UINT HashBytes(const char* p, size_t n)
+{
+    // FNV-1a.
+    UINT nHash = 2166136261u;
+    for (size_t i = 0; i < n; ++i)
+    {
+        nHash ^= static_cast<BYTE>(p[i]);
+        nHash *= 16777619u;
+    }
+    return nHash;
+}
+
+// A null key is the empty key.
+LPCTSTR KeyOf(LPCTSTR key)
+{
+    return key == nullptr ? "" : key;
+}
+
+bool KeyEquals(const CString& str, LPCTSTR key, size_t nLength)
+{
+    return static_cast<size_t>(str.GetLength()) == nLength &&
+           std::memcmp(static_cast<LPCTSTR>(str), key, nLength) == 0;
+}
+
+} // namespace
+
+CMapStringToOb::CMapStringToOb(INT_PTR nBlockSize)
+    : m_nHashTableSize(kDefaultHashTableSize), m_nCount(0),
+      m_nBlockSize(nBlockSize > 0 ? nBlockSize : 10), m_pHead(nullptr), m_pTail(nullptr),
+      m_pFreeList(nullptr)
+{
+}
+
+CMapStringToOb::~CMapStringToOb()
+{
+    RemoveAll();
+}
+
+UINT CMapStringToOb::HashKey(LPCTSTR key) const
+{
+    key = KeyOf(key);
+    return HashBytes(key, std::strlen(key));
+}
+
+void CMapStringToOb::InitHashTable(UINT hashSize, BOOL bAllocNow)
+{
+    ASSERT(m_nCount == 0 && hashSize > 0);
+    if (m_nCount != 0 || hashSize == 0)
+        return;
+    m_nHashTableSize = hashSize;
+    m_arrBuckets.clear();
+    m_arrBuckets.shrink_to_fit();
+}
+
+CMapStringToOb::CAssoc* CMapStringToOb::FindAssoc(LPCTSTR key, size_t nLength, UINT nHash) const
+{
+    if (m_arrBuckets.empty())
+        return nullptr;
+    for (CAssoc* p = m_arrBuckets[nHash % m_arrBuckets.size()]; p != nullptr; p = p->pNextInBucket)
+        if (p->nHashValue == nHash && KeyEquals(p->key, key, nLength))
+            return p;
+    return nullptr;
+}
+
+void CMapStringToOb::Rehash(size_t nBuckets)
+{
+    std::vector<CAssoc*> arrBuckets(nBuckets, nullptr);
+    for (CAssoc* p = m_pHead; p != nullptr; p = p->pNext)
+    {
+        CAssoc*& pBucket = arrBuckets[p->nHashValue % nBuckets];
+        p->pNextInBucket = pBucket;
+        pBucket = p;
+    }
+    m_arrBuckets.swap(arrBuckets);
+    m_nHashTableSize = static_cast<UINT>(nBuckets);
+}
+
+CMapStringToOb::CAssoc* CMapStringToOb::NewAssoc(LPCTSTR key, size_t nLength, UINT nHash)
+{
+    if (m_arrBuckets.empty())
+        m_arrBuckets.assign(m_nHashTableSize, nullptr);
+    else if (static_cast<size_t>(m_nCount) >= m_arrBuckets.size())
+        // Odd sizes spread the hash values over the buckets better than powers of two.
+        Rehash(m_arrBuckets.size() * 2 + 1);
+
+    if (m_pFreeList == nullptr)
+    {
+        // Blocks grow with the map: a large map's nodes then lie together in insertion order,
+        // and walking it reads memory in sequence instead of chasing scattered small blocks.
+        const size_t nBlock = std::max(static_cast<size_t>(m_nBlockSize),
+                                       std::min(static_cast<size_t>(m_nCount), size_t(4096)));
+        void* pBlock = ::operator new(nBlock * sizeof(CAssoc));
+        m_arrBlocks.push_back(pBlock);
+        CAssoc* pNodes = static_cast<CAssoc*>(pBlock);
+        // Free nodes are raw storage chained through their first field.
+        for (size_t i = nBlock; i-- > 0;)
+        {
+            CAssoc** ppNext = reinterpret_cast<CAssoc**>(&pNodes[i]);
+            *ppNext = m_pFreeList;
+            m_pFreeList = &pNodes[i];
+        }
+    }
+    CAssoc* pStorage = m_pFreeList;
+    m_pFreeList = *reinterpret_cast<CAssoc**>(pStorage);
+
+    CAssoc* p = new (pStorage)
+        CAssoc{nullptr, m_pTail, nullptr, nHash, CString(key, static_cast<int>(nLength)), nullptr};
+    CAssoc*& pBucket = m_arrBuckets[nHash % m_arrBuckets.size()];
+    p->pNextInBucket = pBucket;
+    pBucket = p;
+    if (m_pTail != nullptr)
+        m_pTail->pNext = p;
+    else
+        m_pHead = p;
+    m_pTail = p;
+    ++m_nCount;
+    return p;
+}
+
+void CMapStringToOb::FreeAssoc(CAssoc* pAssoc)
+{
+    if (pAssoc->pPrev != nullptr)
+        pAssoc->pPrev->pNext = pAssoc->pNext;
+    else
+        m_pHead = pAssoc->pNext;
+    if (pAssoc->pNext != nullptr)
+        pAssoc->pNext->pPrev = pAssoc->pPrev;
+    else
+        m_pTail = pAssoc->pPrev;
+    pAssoc->~CAssoc();
+    *reinterpret_cast<CAssoc**>(pAssoc) = m_pFreeList;
+    m_pFreeList = pAssoc;
+    --m_nCount;
+}
+
+BOOL CMapStringToOb::Lookup(LPCTSTR key, CObject*& rValue) const
+{
+    key = KeyOf(key);
+    const size_t nLength = std::strlen(key);
+    const CAssoc* p = FindAssoc(key, nLength, HashKey(key));
+    if (p == nullptr)
+        return FALSE;
+    rValue = p->value;
+    return TRUE;
+}
+
+CObject*& CMapStringToOb::operator[](LPCTSTR key)
+{
+    key = KeyOf(key);
+    const size_t nLength = std::strlen(key);
+    const UINT nHash = HashKey(key);
+    CAssoc* p = FindAssoc(key, nLength, nHash);
+    if (p == nullptr)
+        p = NewAssoc(key, nLength, nHash);
+    return p->value;
+}
+
+void CMapStringToOb::SetAt(LPCTSTR key, CObject* newValue)
+{
+    (*this)[key] = newValue;
+}
+
+BOOL CMapStringToOb::RemoveKey(LPCTSTR key)
+{
+    if (m_arrBuckets.empty())
+        return FALSE;
+    key = KeyOf(key);
+    const size_t nLength = std::strlen(key);
+    const UINT nHash = HashKey(key);
+    for (CAssoc** pp = &m_arrBuckets[nHash % m_arrBuckets.size()]; *pp != nullptr;
+         pp = &(*pp)->pNextInBucket)
+    {
+        CAssoc* p = *pp;
+        if (p->nHashValue == nHash && KeyEquals(p->key, key, nLength))
+        {
+            *pp = p->pNextInBucket;
+            FreeAssoc(p);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+void CMapStringToOb::RemoveAll()
+{
+    for (CAssoc* p = m_pHead; p != nullptr;)
+    {
+        CAssoc* pNext = p->pNext;
+        p->~CAssoc();
+        p = pNext;
+    }
+    for (void* pBlock : m_arrBlocks)
+        ::operator delete(pBlock);
+    m_arrBlocks.clear();
+    m_arrBuckets.clear();
+    m_arrBuckets.shrink_to_fit();
+    m_nHashTableSize = kDefaultHashTableSize;
+    m_pHead = m_pTail = m_pFreeList = nullptr;
+    m_nCount = 0;
+}
+
+POSITION CMapStringToOb::GetStartPosition() const
+{
+    return reinterpret_cast<POSITION>(m_pHead);
+}
+
+void CMapStringToOb::GetNextAssoc(POSITION& rNextPosition, CString& rKey, CObject*& rValue) const
+{
+    const CAssoc* p = reinterpret_cast<const CAssoc*>(rNextPosition);
+    ASSERT(p != nullptr);
+    rKey = p->key;
+    rValue = p->value;
+    rNextPosition = reinterpret_cast<POSITION>(p->pNext);
+}
+
+void CMapStringToOb::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+    {
+        ar.WriteCount(static_cast<DWORD_PTR>(m_nCount));
+        for (const CAssoc* p = m_pHead; p != nullptr; p = p->pNext)
+        {
+            ar << p->key;
+            ar << p->value;
+        }
+    }
+    else
+    {
+        DWORD_PTR nCount = ar.ReadCount();
+        while (nCount-- > 0)
+        {
+            CString key;
+            CObject* pValue = nullptr;
+            ar >> key;
+            ar >> pValue;
+            SetAt(key, pValue);
+        }
+    }
+}

@@ -1,0 +1,699 @@
+// The non-window half of the framework: objects and their runtime classes, strings,
+// collections, files, archives and the exceptions they throw.
+//
+// The framework throws pointers to heap exception objects (CException*). Whoever catches one
+// calls its Delete().
+#pragma once
+
+#include <windows.h>
+
+#include <cassert>
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#define AFXAPI
+#define AFX_CDECL
+#ifndef PASCAL
+#define PASCAL
+#endif
+
+typedef int64_t LONGLONG;
+typedef uint64_t ULONGLONG;
+typedef UINT* PUINT;
+
+#ifndef ASSERT
+#define ASSERT(f) assert(f)
+#endif
+#ifndef VERIFY
+#ifdef NDEBUG
+#define VERIFY(f) ((void)(f))
+#else
+#define VERIFY(f) assert(f)
+#endif
+#endif
+
+class CObject;
+class CArchive;
+class CString;
+class CFile;
+
+/////////////////////////////////////////////////////////////////////////////
+// Runtime classes
+
+// One per class that declares itself dynamic. Serializable classes enter theirs into the
+// framework's list of classes at start-up (AfxClassInit), so that an archive can create an
+// object from the class name it reads.
+struct CRuntimeClass
+{
+    LPCSTR m_lpszClassName;
+    int m_nObjectSize;
+    // 0xFFFF: the class cannot be serialized.
+    UINT m_wSchema;
+    CObject* (*m_pfnCreateObject)();
+    CRuntimeClass* m_pBaseClass;
+    // Next class in the list this class is entered in.
+    CRuntimeClass* m_pNextClass;
+
+    // A new object of the class; null when the class cannot be created dynamically or memory
+    // runs out.
+    CObject* CreateObject();
+    BOOL IsDerivedFrom(const CRuntimeClass* pBaseClass) const;
+
+    // Reads the schema and the class name as an archive stores them and finds the class among
+    // the known ones; null when there is no class of that name.
+    static CRuntimeClass* PASCAL Load(CArchive& ar, UINT* pwSchemaNum);
+    // Writes the schema, the length of the name and the name.
+    void Store(CArchive& ar) const;
+    // The known class of that name (the main program's, then the linked extension modules'),
+    // or null.
+    static CRuntimeClass* PASCAL FromName(LPCSTR lpszClassName);
+};
+
+// Enters a class into the list of the module being started: the main program's, or that of
+// the extension module whose start-up hook is running (afxdllx.h).
+void AFXAPI AfxClassInit(CRuntimeClass* pNewClass);
+
+// A static object of this type enters one class at start-up; it takes the class out of the
+// list again when its module goes away, so that no list points into unloaded code.
+struct AFX_CLASSINIT
+{
+    explicit AFX_CLASSINIT(CRuntimeClass* pNewClass);
+    ~AFX_CLASSINIT();
+    AFX_CLASSINIT(const AFX_CLASSINIT&) = delete;
+    AFX_CLASSINIT& operator=(const AFX_CLASSINIT&) = delete;
+
+    CRuntimeClass* m_pClass;
+};
+
+#define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
+
+#define DECLARE_DYNAMIC(class_name)                                                                \
+public:                                                                                            \
+    static CRuntimeClass class##class_name;                                                        \
+    CRuntimeClass* GetRuntimeClass() const override;
+
+#define DECLARE_DYNCREATE(class_name)                                                              \
+    DECLARE_DYNAMIC(class_name)                                                                    \
+    static CObject* PASCAL CreateObject();
+
+#define DECLARE_SERIAL(class_name)                                                                 \
+    DECLARE_DYNCREATE(class_name)                                                                  \
+    friend CArchive& AFXAPI operator>>(CArchive& ar, class_name*& pOb);
+
+#define IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, pfnNew)                       \
+    CRuntimeClass class_name::class##class_name = {#class_name,                                    \
+                                                   static_cast<int>(sizeof(class class_name)),     \
+                                                   wSchema,                                        \
+                                                   pfnNew,                                         \
+                                                   RUNTIME_CLASS(base_class_name),                 \
+                                                   nullptr};                                       \
+    CRuntimeClass* class_name::GetRuntimeClass() const                                             \
+    {                                                                                              \
+        return RUNTIME_CLASS(class_name);                                                          \
+    }
+
+#define IMPLEMENT_DYNAMIC(class_name, base_class_name)                                             \
+    IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, nullptr)
+
+#define IMPLEMENT_DYNCREATE(class_name, base_class_name)                                           \
+    CObject* PASCAL class_name::CreateObject()                                                     \
+    {                                                                                              \
+        return new class_name;                                                                     \
+    }                                                                                              \
+    IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, class_name::CreateObject)
+
+#define IMPLEMENT_SERIAL(class_name, base_class_name, wSchema)                                     \
+    CObject* PASCAL class_name::CreateObject()                                                     \
+    {                                                                                              \
+        return new class_name;                                                                     \
+    }                                                                                              \
+    IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, class_name::CreateObject)         \
+    static const AFX_CLASSINIT afxClassInit##class_name(RUNTIME_CLASS(class_name));                \
+    CArchive& AFXAPI operator>>(CArchive& ar, class_name*& pOb)                                    \
+    {                                                                                              \
+        pOb = static_cast<class_name*>(ar.ReadObject(RUNTIME_CLASS(class_name)));                  \
+        return ar;                                                                                 \
+    }
+
+/////////////////////////////////////////////////////////////////////////////
+// CObject
+
+class CObject
+{
+public:
+    virtual CRuntimeClass* GetRuntimeClass() const;
+    virtual ~CObject();
+
+    // Writes or reads the object's own data; the base has none.
+    virtual void Serialize(CArchive& ar);
+
+    BOOL IsSerializable() const;
+    BOOL IsKindOf(const CRuntimeClass* pClass) const;
+
+    static CRuntimeClass classCObject;
+
+protected:
+    CObject() = default;
+
+private:
+    CObject(const CObject&) = delete;
+    CObject& operator=(const CObject&) = delete;
+};
+
+/////////////////////////////////////////////////////////////////////////////
+// CString: a byte string in the system's multi-byte code page. The length is kept, so zero
+// bytes inside the string are kept too; LPCTSTR arguments end at their first zero.
+
+class CString
+{
+public:
+    CString() = default;
+    CString(const CString& stringSrc) = default;
+    CString(CString&& stringSrc) noexcept = default;
+    CString(LPCSTR lpsz);
+    CString(const unsigned char* psz);
+    CString(LPCSTR lpch, int nLength);
+    CString(char ch, int nRepeat = 1);
+    ~CString() = default;
+
+    CString& operator=(const CString& stringSrc) = default;
+    CString& operator=(CString&& stringSrc) noexcept = default;
+    CString& operator=(LPCSTR lpsz);
+    CString& operator=(const unsigned char* psz);
+    CString& operator=(char ch);
+
+    int GetLength() const { return static_cast<int>(m_str.size()); }
+    BOOL IsEmpty() const { return m_str.empty(); }
+    void Empty() { m_str.clear(); }
+
+    char GetAt(int nIndex) const;
+    void SetAt(int nIndex, char ch);
+    char operator[](int nIndex) const { return GetAt(nIndex); }
+    operator LPCTSTR() const { return m_str.c_str(); }
+    LPCTSTR GetString() const { return m_str.c_str(); }
+
+    // A buffer of at least nMinBufLength characters plus the terminator, holding the current
+    // text; ReleaseBuffer sets the length again (-1: up to the first zero).
+    LPTSTR GetBuffer(int nMinBufLength);
+    void ReleaseBuffer(int nNewLength = -1);
+    LPTSTR GetBufferSetLength(int nNewLength);
+    void FreeExtra() { m_str.shrink_to_fit(); }
+
+    CString Left(int nCount) const;
+    CString Mid(int nFirst) const;
+    CString Mid(int nFirst, int nCount) const;
+    CString Right(int nCount) const;
+
+    // Index of the first match from nStart on, or -1.
+    int Find(char ch, int nStart = 0) const;
+    int Find(LPCTSTR lpszSub, int nStart = 0) const;
+    int ReverseFind(char ch) const;
+    int FindOneOf(LPCTSTR lpszCharSet) const;
+
+    // Byte-wise: negative, zero or positive.
+    int Compare(LPCTSTR lpsz) const;
+    int Compare(const CString& str) const;
+    // Ignores the case of ASCII letters; double-byte characters compare as they are.
+    int CompareNoCase(LPCTSTR lpsz) const;
+
+    CString& operator+=(const CString& str);
+    CString& operator+=(LPCTSTR lpsz);
+    CString& operator+=(char ch);
+
+    void Format(LPCTSTR lpszFormat, ...) __attribute__((format(printf, 2, 3)));
+    void FormatV(LPCTSTR lpszFormat, va_list argList);
+
+    // Remove white space (or the given characters) from one end.
+    void TrimLeft();
+    void TrimLeft(char chTarget);
+    void TrimLeft(LPCTSTR lpszTargets);
+    void TrimRight();
+    void TrimRight(char chTarget);
+    void TrimRight(LPCTSTR lpszTargets);
+    void Trim()
+    {
+        TrimRight();
+        TrimLeft();
+    }
+
+    // ASCII letters only; the trail bytes of double-byte characters are left alone.
+    void MakeUpper();
+    void MakeLower();
+    void MakeReverse();
+
+    int Replace(char chOld, char chNew);
+    int Replace(LPCTSTR lpszOld, LPCTSTR lpszNew);
+    int Remove(char ch);
+    int Insert(int nIndex, char ch);
+    int Insert(int nIndex, LPCTSTR psz);
+    int Delete(int nIndex, int nCount = 1);
+
+private:
+    std::string m_str;
+};
+
+CString AFXAPI operator+(const CString& string1, const CString& string2);
+CString AFXAPI operator+(const CString& string, LPCTSTR lpsz);
+CString AFXAPI operator+(LPCTSTR lpsz, const CString& string);
+CString AFXAPI operator+(const CString& string, char ch);
+CString AFXAPI operator+(char ch, const CString& string);
+
+bool AFXAPI operator==(const CString& s1, const CString& s2);
+bool AFXAPI operator==(const CString& s1, LPCTSTR s2);
+bool AFXAPI operator==(LPCTSTR s1, const CString& s2);
+bool AFXAPI operator!=(const CString& s1, const CString& s2);
+bool AFXAPI operator!=(const CString& s1, LPCTSTR s2);
+bool AFXAPI operator!=(LPCTSTR s1, const CString& s2);
+bool AFXAPI operator<(const CString& s1, const CString& s2);
+bool AFXAPI operator<(const CString& s1, LPCTSTR s2);
+bool AFXAPI operator<(LPCTSTR s1, const CString& s2);
+bool AFXAPI operator>(const CString& s1, const CString& s2);
+bool AFXAPI operator<=(const CString& s1, const CString& s2);
+bool AFXAPI operator>=(const CString& s1, const CString& s2);
+
+/////////////////////////////////////////////////////////////////////////////
+// Exceptions
+
+class CException : public CObject
+{
+    DECLARE_DYNAMIC(CException)
+public:
+    // An exception made with bAutoDelete is on the heap and Delete() frees it; one made
+    // without (on the stack, or a static one) is left alone by Delete().
+    explicit CException(BOOL bAutoDelete = TRUE);
+    ~CException() override;
+
+    void Delete();
+    // A short description for the user; never the contents of a file.
+    virtual BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext = nullptr);
+
+    BOOL m_bAutoDelete;
+};
+
+class CMemoryException : public CException
+{
+    DECLARE_DYNAMIC(CMemoryException)
+public:
+    explicit CMemoryException(BOOL bAutoDelete = TRUE);
+    ~CMemoryException() override;
+    BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext = nullptr) override;
+};
+
+class CFileException : public CException
+{
+    DECLARE_DYNAMIC(CFileException)
+public:
+    enum
+    {
+        none = 0,
+        genericException = 1,
+        fileNotFound = 2,
+        badPath = 3,
+        tooManyOpenFiles = 4,
+        accessDenied = 5,
+        invalidFile = 6,
+        removeCurrentDir = 7,
+        directoryFull = 8,
+        badSeek = 9,
+        hardIO = 10,
+        sharingViolation = 11,
+        lockViolation = 12,
+        diskFull = 13,
+        endOfFile = 14
+    };
+
+    explicit CFileException(int cause = CFileException::none, LONG lOsError = -1,
+                            LPCTSTR lpszArchiveName = nullptr);
+    ~CFileException() override;
+
+    // The cause that stands for a system error code.
+    static int PASCAL OsErrorToException(LONG lOsError);
+    [[noreturn]] static void PASCAL ThrowOsError(LONG lOsError, LPCTSTR lpszFileName = nullptr);
+
+    BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext = nullptr) override;
+
+    int m_cause;
+    LONG m_lOsError;
+    CString m_strFileName;
+};
+
+class CArchiveException : public CException
+{
+    DECLARE_DYNAMIC(CArchiveException)
+public:
+    enum
+    {
+        none = 0,
+        genericException = 1,
+        readOnly = 2,
+        endOfFile = 3,
+        writeOnly = 4,
+        badIndex = 5,
+        badClass = 6,
+        badSchema = 7
+    };
+
+    explicit CArchiveException(int cause = CArchiveException::none,
+                               LPCTSTR lpszArchiveName = nullptr);
+    ~CArchiveException() override;
+
+    BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext = nullptr) override;
+
+    int m_cause;
+    CString m_strFileName;
+};
+
+[[noreturn]] void AFXAPI AfxThrowMemoryException();
+[[noreturn]] void AFXAPI AfxThrowFileException(int cause, LONG lOsError = -1,
+                                               LPCTSTR lpszFileName = nullptr);
+[[noreturn]] void AFXAPI AfxThrowArchiveException(int cause, LPCTSTR lpszArchiveName = nullptr);
+
+/////////////////////////////////////////////////////////////////////////////
+// Collections
+
+// Iteration position of a collection; null past the end.
+struct tagPOSITION
+{
+};
+typedef tagPOSITION* POSITION;
+
+class CStringArray : public CObject
+{
+    DECLARE_SERIAL(CStringArray)
+public:
+    CStringArray();
+    ~CStringArray() override;
+
+    INT_PTR GetSize() const { return static_cast<INT_PTR>(m_arr.size()); }
+    INT_PTR GetCount() const { return GetSize(); }
+    BOOL IsEmpty() const { return m_arr.empty(); }
+    INT_PTR GetUpperBound() const { return GetSize() - 1; }
+    // New elements are empty; shrinking drops the elements past the new end. nGrowBy is
+    // accepted and has no effect: growth is amortised anyway.
+    void SetSize(INT_PTR nNewSize, INT_PTR nGrowBy = -1);
+    void FreeExtra() { m_arr.shrink_to_fit(); }
+    void RemoveAll() { m_arr.clear(); }
+
+    const CString& GetAt(INT_PTR nIndex) const;
+    void SetAt(INT_PTR nIndex, LPCTSTR newElement);
+    void SetAt(INT_PTR nIndex, const CString& newElement);
+    CString& ElementAt(INT_PTR nIndex);
+    const CString* GetData() const { return m_arr.data(); }
+    CString* GetData() { return m_arr.data(); }
+    // Sets the element, growing the array first when nIndex is past the end.
+    void SetAtGrow(INT_PTR nIndex, const CString& newElement);
+    INT_PTR Add(LPCTSTR newElement);
+    INT_PTR Add(const CString& newElement);
+    INT_PTR Append(const CStringArray& src);
+    void Copy(const CStringArray& src);
+
+    const CString& operator[](INT_PTR nIndex) const { return GetAt(nIndex); }
+    CString& operator[](INT_PTR nIndex) { return ElementAt(nIndex); }
+
+    // Inserting past the end grows the array first.
+    void InsertAt(INT_PTR nIndex, const CString& newElement, INT_PTR nCount = 1);
+    void InsertAt(INT_PTR nStartIndex, const CStringArray* pNewArray);
+    void RemoveAt(INT_PTR nIndex, INT_PTR nCount = 1);
+
+    // The count, then each string.
+    void Serialize(CArchive& ar) override;
+
+private:
+    std::vector<CString> m_arr;
+};
+
+// A map from string keys to object pointers. Look-ups are hashed; iteration visits the keys in
+// the order they were first inserted: SetAt on a present key keeps its place, a key removed
+// and inserted again goes to the end. The map does not own the objects.
+class CMapStringToOb : public CObject
+{
+    DECLARE_SERIAL(CMapStringToOb)
+public:
+    explicit CMapStringToOb(INT_PTR nBlockSize = 10);
+    ~CMapStringToOb() override;
+
+    INT_PTR GetCount() const { return m_nCount; }
+    INT_PTR GetSize() const { return m_nCount; }
+    BOOL IsEmpty() const { return m_nCount == 0; }
+
+    BOOL Lookup(LPCTSTR key, CObject*& rValue) const;
+    // The value slot of key, added with a null value when the key is new.
+    CObject*& operator[](LPCTSTR key);
+    void SetAt(LPCTSTR key, CObject* newValue);
+    BOOL RemoveKey(LPCTSTR key);
+    void RemoveAll();
+
+    POSITION GetStartPosition() const;
+    // Gives the entry at rNextPosition and moves it on. Removing the entry just given is
+    // allowed while iterating.
+    void GetNextAssoc(POSITION& rNextPosition, CString& rKey, CObject*& rValue) const;
+
+    // Sets the number of hash buckets before the first entry goes in; the table still grows
+    // with the map. bAllocNow is accepted; buckets are made at the first insert either way.
+    void InitHashTable(UINT hashSize, BOOL bAllocNow = TRUE);
+    UINT GetHashTableSize() const { return m_nHashTableSize; }
+    UINT HashKey(LPCTSTR key) const;
+
+    // Storing: the count, then for each entry the key and the object (WriteObject). Loading:
+    // the count, then each key and object, entered at once.
+    void Serialize(CArchive& ar) override;
+
+private:
+    struct CAssoc
+    {
+        CAssoc* pNextInBucket;
+        CAssoc* pPrev;
+        CAssoc* pNext;
+        UINT nHashValue;
+        CString key;
+        CObject* value;
+    };
+
+    CAssoc* FindAssoc(LPCTSTR key, size_t nLength, UINT nHash) const;
+    CAssoc* NewAssoc(LPCTSTR key, size_t nLength, UINT nHash);
+    void FreeAssoc(CAssoc* pAssoc);
+    void Rehash(size_t nBuckets);
+
+    std::vector<CAssoc*> m_arrBuckets;
+    UINT m_nHashTableSize;
+    INT_PTR m_nCount;
+    INT_PTR m_nBlockSize;
+    CAssoc* m_pHead;
+    CAssoc* m_pTail;
+    CAssoc* m_pFreeList;
+    // Nodes come in blocks of m_nBlockSize, released all together by RemoveAll.
+    std::vector<void*> m_arrBlocks;
+};
+
+/////////////////////////////////////////////////////////////////////////////
+// CFile: a file over the kernel's file calls
+
+class CFile : public CObject
+{
+    DECLARE_DYNAMIC(CFile)
+public:
+    enum OpenFlags
+    {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeReadWrite = 0x0002,
+        shareCompat = 0x0000,
+        shareExclusive = 0x0010,
+        shareDenyWrite = 0x0020,
+        shareDenyRead = 0x0030,
+        shareDenyNone = 0x0040,
+        modeNoInherit = 0x0080,
+        modeCreate = 0x1000,
+        modeNoTruncate = 0x2000,
+        typeText = 0x4000,
+        typeBinary = 0x8000
+    };
+    enum SeekPosition
+    {
+        begin = 0x0,
+        current = 0x1,
+        end = 0x2
+    };
+
+    static const HANDLE hFileNull;
+
+    CFile();
+    // Takes over an open handle; it is not closed with the object.
+    explicit CFile(HANDLE hFile);
+    // Opens the file or throws a CFileException*.
+    CFile(LPCTSTR lpszFileName, UINT nOpenFlags);
+    // Closes the file if it is still open, reporting nothing.
+    ~CFile() override;
+
+    // FALSE on failure, with the cause, the system error and the file name in *pError.
+    virtual BOOL Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError = nullptr);
+
+    // The number of bytes read, less than nCount only at the end of the file.
+    virtual UINT Read(void* lpBuf, UINT nCount);
+    // Writes all nCount bytes or throws (diskFull when the disk takes fewer).
+    virtual void Write(const void* lpBuf, UINT nCount);
+    // Puts the written data on the disk.
+    virtual void Flush();
+
+    virtual ULONGLONG Seek(LONGLONG lOff, UINT nFrom);
+    void SeekToBegin() { Seek(0, begin); }
+    ULONGLONG SeekToEnd() { return Seek(0, end); }
+    virtual ULONGLONG GetLength() const;
+    virtual ULONGLONG GetPosition() const;
+    virtual void SetLength(ULONGLONG dwNewLen);
+
+    // Closes the file; throws when the system reports an error.
+    virtual void Close();
+    // Closes the file and never throws.
+    virtual void Abort();
+
+    // The full path of the open file.
+    virtual CString GetFilePath() const { return m_strFileName; }
+    // The name after the last separator.
+    virtual CString GetFileName() const;
+
+    HANDLE m_hFile;
+
+protected:
+    BOOL m_bCloseOnDelete;
+    CString m_strFileName;
+};
+
+/////////////////////////////////////////////////////////////////////////////
+// CArchive: the framework's persistent format over a CFile, little-endian, buffered.
+
+class CArchive
+{
+public:
+    enum Mode
+    {
+        store = 0,
+        load = 1,
+        bNoFlushOnDelete = 2,
+        bNoByteSwap = 4
+    };
+
+    // nBufSize bytes of buffer (lpBuf, or one of the archive's own); every read and write
+    // goes through it.
+    CArchive(CFile* pFile, UINT nMode, int nBufSize = 4096, void* lpBuf = nullptr);
+    // A storing archive still open is flushed unless made with bNoFlushOnDelete.
+    ~CArchive();
+    CArchive(const CArchive&) = delete;
+    CArchive& operator=(const CArchive&) = delete;
+
+    BOOL IsLoading() const { return (m_nMode & load) != 0; }
+    BOOL IsStoring() const { return (m_nMode & load) == 0; }
+    BOOL IsBufferEmpty() const { return m_nBufCur == m_nBufMax; }
+    CFile* GetFile() const { return m_pFile; }
+    UINT GetObjectSchema();
+    void SetObjectSchema(UINT nSchema) { m_nObjectSchema = nSchema; }
+
+    // Raw bytes. Read gives fewer than nMax bytes only at the end of the data.
+    UINT Read(void* lpBuf, UINT nMax);
+    void Write(const void* lpBuf, UINT nMax);
+
+    // Storing: writes the buffer to the file. Loading: gives back to the file what was
+    // buffered and not read, so that its position is the archive's.
+    void Flush();
+    // Flushes and detaches from the file, which stays open.
+    void Close();
+    // Detaches from the file, dropping what is buffered; never throws.
+    void Abort();
+
+    CArchive& operator<<(BYTE by);
+    CArchive& operator<<(WORD w);
+    CArchive& operator<<(short w);
+    CArchive& operator<<(char ch);
+    // int and LONG are both 32 bits here, as are UINT and DWORD.
+    CArchive& operator<<(int i);
+    CArchive& operator<<(DWORD dw);
+    CArchive& operator<<(LONGLONG dwdw);
+    CArchive& operator<<(ULONGLONG dwdw);
+
+    CArchive& operator>>(BYTE& by);
+    CArchive& operator>>(WORD& w);
+    CArchive& operator>>(short& w);
+    CArchive& operator>>(char& ch);
+    CArchive& operator>>(int& i);
+    CArchive& operator>>(DWORD& dw);
+    CArchive& operator>>(LONGLONG& dwdw);
+    CArchive& operator>>(ULONGLONG& dwdw);
+
+    // Counts: below 0xFFFF one WORD, else 0xFFFF and a DWORD.
+    DWORD_PTR ReadCount();
+    void WriteCount(DWORD_PTR dwCount);
+
+    // Objects with their class tags and back-references. ReadObject refuses (badClass) an
+    // object not derived from pClass when pClass is given.
+    CObject* ReadObject(const CRuntimeClass* pClass);
+    void WriteObject(const CObject* pOb);
+    // A class tag alone. With pObTag null an object tag is refused (badIndex).
+    CRuntimeClass* ReadClass(const CRuntimeClass* pClassRefRequested = nullptr,
+                             UINT* pSchema = nullptr, DWORD* pObTag = nullptr);
+    void WriteClass(const CRuntimeClass* pClassRef);
+    // Counts an object as stored or read without writing or reading it, so that later
+    // references to it are back-references.
+    void MapObject(const CObject* pOb);
+
+    // The schema of the object being read, while its Serialize runs; (UINT)-1 otherwise.
+    UINT m_nObjectSchema;
+    CString m_strFileName;
+
+    // String length prefixes (used by CString's operators).
+    UINT ReadStringLength(int& nCharSize);
+    void WriteStringLength(DWORD_PTR nLength);
+
+private:
+    enum class LoadKind : BYTE
+    {
+        null,
+        cls,
+        object,
+        // An object whose Serialize failed: it was destroyed.
+        dead
+    };
+    struct LoadEntry
+    {
+        void* p;
+        UINT nSchema;
+        LoadKind kind;
+    };
+
+    void FillBuffer(UINT nBytesNeeded);
+    void EnsureReadable(UINT nBytes);
+    void EnsureWritable(UINT nBytes);
+    void WriteBuffer();
+    void CheckMapCount() const;
+    void ReadBytesExactly(void* p, UINT n);
+    [[noreturn]] void ThrowEndOfFile() const;
+
+    template <typename T> void WriteLE(T value);
+    template <typename T> T ReadLE();
+
+    friend CArchive& AFXAPI operator>>(CArchive& ar, CString& string);
+
+    UINT m_nMode;
+    CFile* m_pFile;
+    std::vector<BYTE> m_arrOwnBuffer;
+    BYTE* m_pBuf;
+    UINT m_nBufSize;
+    // Loading: bytes [m_nBufCur, m_nBufMax) are read and not yet used. Storing: bytes
+    // [0, m_nBufCur) wait to be written.
+    UINT m_nBufCur;
+    UINT m_nBufMax;
+    // Index 0 is the null reference; each new class and object takes the next.
+    DWORD m_nMapCount;
+    std::unordered_map<const void*, DWORD> m_mapStored;
+    std::vector<LoadEntry> m_arrLoaded;
+};
+
+CArchive& AFXAPI operator<<(CArchive& ar, const CObject* pOb);
+CArchive& AFXAPI operator>>(CArchive& ar, CObject*& pOb);
+CArchive& AFXAPI operator>>(CArchive& ar, const CObject*& pOb);
+// Length prefix, then the bytes. Reading takes wide strings too, converted to the system code
+// page.
+CArchive& AFXAPI operator<<(CArchive& ar, const CString& string);
+CArchive& AFXAPI operator>>(CArchive& ar, CString& string);
