@@ -24,9 +24,9 @@ constexpr OptionSpec kOptions[] = {
 
 const OptionSpec* FindOption(std::string_view svName)
 {
-    for (const OptionSpec& spec : kOptions)
-        if (svName == spec.pszName)
-            return &spec;
+    for (const OptionSpec& option : kOptions)
+        if (svName == option.pszName)
+            return &option;
     return nullptr;
 }
 
