@@ -7,30 +7,30 @@
 // terminating zero included; a longer text is cut on a character boundary.
 #define FTPINFO_FIELD_BUFFER 257
 
-extern "C" {
+extern "C"
+{
 
-// Empties arrNames, then fills it with every station name in the store's order.
-void RetriveFTPStation(CStringArray& arrNames);
-typedef void (*PFN_RETRIVEFTPSTATION)(CStringArray& arrNames);
+    // Empties arrNames, then fills it with every station name in the store's order.
+    void RetriveFTPStation(CStringArray& arrNames);
+    typedef void (*PFN_RETRIVEFTPSTATION)(CStringArray& arrNames);
 
-// Looks the name up exactly (letter case counts). When there is no such station nothing is
-// written. Otherwise writes the address, the user name ("anonymous" for an anonymous station)
-// and the clear password (empty for an anonymous station), each into a buffer of
-// FTPINFO_FIELD_BUFFER bytes, and the port.
-void RetriveFTPInfoFromName(LPCSTR lpszName, LPSTR lpszIP, int* pnPort, LPSTR lpszUserName,
-                            LPSTR lpszPassword);
-typedef void (*PFN_RETRIVEFTPINFOFROMNAME)(LPCSTR lpszName, LPSTR lpszIP, int* pnPort,
-                                           LPSTR lpszUserName, LPSTR lpszPassword);
+    // Looks the name up exactly (letter case counts). When there is no such station nothing is
+    // written. Otherwise writes the address, the user name ("anonymous" for an anonymous station)
+    // and the clear password (empty for an anonymous station), each into a buffer of
+    // FTPINFO_FIELD_BUFFER bytes, and the port.
+    void RetriveFTPInfoFromName(LPCSTR lpszName, LPSTR lpszIP, int* pnPort, LPSTR lpszUserName,
+                                LPSTR lpszPassword);
+    typedef void (*PFN_RETRIVEFTPINFOFROMNAME)(LPCSTR lpszName, LPSTR lpszIP, int* pnPort,
+                                               LPSTR lpszUserName, LPSTR lpszPassword);
 
-// Adds a station. False when a station of that name exists (letter case ignored), or when the
-// station file could not be read or written: true only when the station reached the file.
-bool AddNewFTPStation(LPCSTR lpszName, LPCSTR lpszIP, int nPort, LPCSTR lpszUserName,
-                      LPCSTR lpszPassword, LPCSTR lpszMemo);
-typedef bool (*PFN_ADDNEWFTPSTATION)(LPCSTR lpszName, LPCSTR lpszIP, int nPort,
-                                     LPCSTR lpszUserName, LPCSTR lpszPassword,
-                                     LPCSTR lpszMemo);
+    // Adds a station. False when a station of that name exists (letter case ignored), or when the
+    // station file could not be read or written: true only when the station reached the file.
+    bool AddNewFTPStation(LPCSTR lpszName, LPCSTR lpszIP, int nPort, LPCSTR lpszUserName,
+                          LPCSTR lpszPassword, LPCSTR lpszMemo);
+    typedef bool (*PFN_ADDNEWFTPSTATION)(LPCSTR lpszName, LPCSTR lpszIP, int nPort,
+                                         LPCSTR lpszUserName, LPCSTR lpszPassword, LPCSTR lpszMemo);
 
-// Removes the station of exactly that name, if any, and writes the station file.
-void DeleteFTPStation(LPCSTR lpszName);
-typedef void (*PFN_DELETEFTPSTATION)(LPCSTR lpszName);
+    // Removes the station of exactly that name, if any, and writes the station file.
+    void DeleteFTPStation(LPCSTR lpszName);
+    typedef void (*PFN_DELETEFTPSTATION)(LPCSTR lpszName);
 }

@@ -52,8 +52,8 @@ extern "C" void RetriveFTPStation(CStringArray& arrNames)
 extern "C" void RetriveFTPInfoFromName(LPCSTR lpszName, LPSTR lpszIP, int* pnPort,
                                        LPSTR lpszUserName, LPSTR lpszPassword)
 {
-    if (lpszName == nullptr || lpszIP == nullptr || pnPort == nullptr ||
-        lpszUserName == nullptr || lpszPassword == nullptr)
+    if (lpszName == nullptr || lpszIP == nullptr || pnPort == nullptr || lpszUserName == nullptr ||
+        lpszPassword == nullptr)
         return;
 
     CFTPTreeCtrl store;
@@ -95,8 +95,7 @@ extern "C" bool AddNewFTPStation(LPCSTR lpszName, LPCSTR lpszIP, int nPort, LPCS
     for (INT_PTR i = 0; i < arrNames.GetSize(); ++i)
     {
         if (_mbsicmp(reinterpret_cast<const unsigned char*>(lpszName),
-                     reinterpret_cast<const unsigned char*>(static_cast<LPCSTR>(arrNames[i]))) ==
-            0)
+                     reinterpret_cast<const unsigned char*>(static_cast<LPCSTR>(arrNames[i]))) == 0)
             return false;
     }
 

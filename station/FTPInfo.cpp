@@ -24,8 +24,8 @@ void CFTPInfo::Serialize(CArchive& ar)
     else
     {
         CString strStoredPassword;
-        ar >> m_strName >> m_strIP >> m_nPort >> m_strUserName >> strStoredPassword >>
-            m_strMemo >> m_bAnonymous;
+        ar >> m_strName >> m_strIP >> m_nPort >> m_strUserName >> strStoredPassword >> m_strMemo >>
+            m_bAnonymous;
         m_strSealedPassword.Empty();
         if (!PasswordSeal::IsSealed(strStoredPassword))
             m_strPassword = strStoredPassword;

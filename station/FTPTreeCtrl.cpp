@@ -184,8 +184,7 @@ BOOL CFTPTreeCtrl::SaveStations(const CString& strPath)
     const CString strTemp = strPath + ".new";
     CFile file;
     CFileException fe;
-    if (!file.Open(strTemp, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive,
-                   &fe))
+    if (!file.Open(strTemp, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive, &fe))
         return FALSE;
     try
     {

@@ -36,8 +36,7 @@ bool Seal(const CString& strClear, CString& strStored)
     in.cbData = static_cast<DWORD>(strClear.GetLength());
     in.pbData = reinterpret_cast<BYTE*>(const_cast<char*>(static_cast<LPCSTR>(strClear)));
     DATA_BLOB out = {0, nullptr};
-    if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                          &out))
+    if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
         return false;
     CString strSealed('\0', 1);
     strSealed += CString(reinterpret_cast<LPCSTR>(out.pbData), static_cast<int>(out.cbData));

@@ -41,7 +41,8 @@ TEST_F(Exports, WithoutAStationFile)
     ASSERT_TRUE(m.pfnAdd("first", "10.1.1.1", 2121, "user", "pw", "memo"));
     EXPECT_EQ(ListNames(), std::vector<std::string>{"first"});
     const std::string file = ReadFileBytes(home.StationFile());
-    EXPECT_EQ(file.substr(0, 3), std::string("\x00\x01\x00", 3)) << "empty current name, one station";
+    EXPECT_EQ(file.substr(0, 3), std::string("\x00\x01\x00", 3))
+        << "empty current name, one station";
 }
 
 TEST_F(Exports, AddRefusesANameTakenInAnyLetterCase)
@@ -55,7 +56,7 @@ TEST_F(Exports, AddRefusesANameTakenInAnyLetterCase)
         EXPECT_EQ(ReadFileBytes(home.StationFile()), before);
     }
     // Letters beyond ASCII fold too.
-    ASSERT_TRUE(m.pfnAdd("\xC3\x89t\xC3\xA9", "x", 21, "", "", "")); // Été
+    ASSERT_TRUE(m.pfnAdd("\xC3\x89t\xC3\xA9", "x", 21, "", "", ""));  // Été
     EXPECT_FALSE(m.pfnAdd("\xC3\xA9T\xC3\x89", "x", 21, "", "", "")); // éTÉ
 
     EXPECT_TRUE(m.pfnAdd("", "e", 21, "", "", ""));
@@ -88,13 +89,14 @@ TEST_F(Exports, AnAddedStationGivesBackWhatWasPassed)
 
 TEST_F(Exports, AnAnonymousStationHidesItsAccount)
 {
-    const std::string file = CArchiveBytes()
-                                 .Str("anon")
-                                 .Count(1)
-                                 .Str("anon")
-                                 .NewClass()
-                                 .Record("anon", "ftp.example.org", 2100, "stored", "secret", "m", 2)
-                                 .Get();
+    const std::string file =
+        CArchiveBytes()
+            .Str("anon")
+            .Count(1)
+            .Str("anon")
+            .NewClass()
+            .Record("anon", "ftp.example.org", 2100, "stored", "secret", "m", 2)
+            .Get();
     ASSERT_TRUE(WriteFileBytes(home.StationFile(), file));
     const StationInfo info = GetInfo("anon");
     ASSERT_TRUE(info.found);

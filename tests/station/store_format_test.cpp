@@ -26,8 +26,13 @@ protected:
 
 TEST_F(StoreFormat, OneEmptyStationIsThirtyThreeBytes)
 {
-    const std::string expected("\x01" "a" "\x01\x00" "\x01" "a"
-                               "\xFF\xFF\x00\x00\x08\x00" "CFTPInfo"
+    const std::string expected("\x01"
+                               "a"
+                               "\x01\x00"
+                               "\x01"
+                               "a"
+                               "\xFF\xFF\x00\x00\x08\x00"
+                               "CFTPInfo"
                                "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00",
                                33);
     // The key is the name the station is stored under; its record's own name is empty here.

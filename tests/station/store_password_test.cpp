@@ -31,7 +31,15 @@ TEST_F(StorePassword, SavedPasswordsAreSealedAndLoadClear)
     const std::string file = ReadFileBytes(home.StationFile());
     EXPECT_EQ(file.find(kSecret), std::string::npos);
     // The second record's password is an empty string: just its zero length.
-    EXPECT_NE(file.find(CArchiveBytes().Str("two").ClassRef(1).Str("two").Str("").Dword(0).Str("").Str("").Get()),
+    EXPECT_NE(file.find(CArchiveBytes()
+                            .Str("two")
+                            .ClassRef(1)
+                            .Str("two")
+                            .Str("")
+                            .Dword(0)
+                            .Str("")
+                            .Str("")
+                            .Get()),
               std::string::npos);
 
     auto pStore = LoadStore();
@@ -85,7 +93,8 @@ TEST_F(StorePassword, APasswordOfAnotherKeyReadsEmptyAndIsWrittenBackUnchanged)
     auto pStore = LoadStore();
     ASSERT_NE(FindStation(*pStore, "theirs"), nullptr);
     EXPECT_EQ(ToStd(FindStation(*pStore, "theirs")->m_strPassword), kSecret);
-    EXPECT_TRUE(FindStation(*pStore, "mine")->m_strPassword.IsEmpty()) << "sealed with the other key";
+    EXPECT_TRUE(FindStation(*pStore, "mine")->m_strPassword.IsEmpty())
+        << "sealed with the other key";
 }
 
 TEST_F(StorePassword, AKeyOthersCanReadIsRefusedAndNothingIsWritten)

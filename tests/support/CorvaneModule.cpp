@@ -10,7 +10,8 @@ std::string CorvaneModule::Path()
 
 const CorvaneModule& CorvaneModule::Get()
 {
-    static const CorvaneModule module = [] {
+    static const CorvaneModule module = []
+    {
         CorvaneModule m;
         m.hModule = LoadLibraryA(Path().c_str());
         if (m.hModule == nullptr)
