@@ -610,8 +610,8 @@ void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, int& value);
 // Writing: checked when value is nonzero (indeterminate for 2 on a three-state box). Reading:
 // the button's BST_ state.
 void AFXAPI DDX_Check(CDataExchange* pDX, int nIDC, int& value);
-// Reading: a text of more than nChars characters fails. Writing: limits the last edit to
-// nChars (the edit counts bytes).
+// Reading: a text of more than nChars bytes of the multi-byte text fails. Writing: limits the
+// last edit to nChars, which the edit counts in bytes too.
 void AFXAPI DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars);
 // Reading: a value outside minVal..maxVal fails.
 void AFXAPI DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal);

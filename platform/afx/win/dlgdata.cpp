@@ -56,22 +56,6 @@ bool ParseInt(const CString& str, int& value)
     return true;
 }
 
-// Characters of the system code page: a double-byte character counts once.
-int CountChars(const CString& str)
-{
-    const char* p = str;
-    const char* pEnd = p + str.GetLength();
-    int nChars = 0;
-    while (p < pEnd)
-    {
-        // CharNextA stays put on a zero byte; a zero kept inside the string is one character.
-        const char* pNext = *p == '\0' ? p + 1 : ::CharNextA(p);
-        p = pNext > pEnd ? pEnd : pNext;
-        ++nChars;
-    }
-    return nChars;
-}
-
 } // namespace
 
 CDataExchange::CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate)
@@ -166,7 +150,9 @@ void AFXAPI DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars)
 {
     if (pDX->m_bSaveAndValidate)
     {
-        if (CountChars(value) > nChars)
+        // Counted in bytes of the multi-byte text, as the edit's own limit counts: what passes
+        // fits a buffer of nChars bytes and its terminator.
+        if (value.GetLength() > nChars)
         {
             CString strText;
             strText.Format(kParseStringSize, nChars);

@@ -397,8 +397,10 @@ struct ExchangeCase
 
 const ExchangeCase kExchangeCases[] = {
     {"abcdefghi", "50", "Enter no more than 8 characters.", IDC_NAME},
-    // Eight characters of sixteen bytes: the limit counts characters.
-    {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "50", nullptr, 0},
+    // The limit counts bytes of the multi-byte text: four characters of eight bytes pass,
+    // five of ten do not.
+    {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "50", nullptr, 0},
+    {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "50", "Enter no more than 8 characters.", IDC_NAME},
     {"bob", "", "Please enter an integer.", IDC_PORT},
     {"bob", "4x", "Please enter an integer.", IDC_PORT},
     {"bob", "- 4", "Please enter an integer.", IDC_PORT},
