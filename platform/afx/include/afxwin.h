@@ -99,48 +99,27 @@ public:
     operator LPCRECT() const { return this; }
 
     // Empty: no area (width or height not positive). Null: all four coordinates zero.
-    BOOL IsRectEmpty() const { return left >= right || top >= bottom; }
+    BOOL IsRectEmpty() const { return ::IsRectEmpty(this); }
     BOOL IsRectNull() const { return left == 0 && right == 0 && top == 0 && bottom == 0; }
     // The right and bottom edges are outside the rectangle.
-    BOOL PtInRect(POINT point) const
-    {
-        return point.x >= left && point.x < right && point.y >= top && point.y < bottom;
-    }
+    BOOL PtInRect(POINT point) const { return ::PtInRect(this, point); }
 
-    void SetRect(int x1, int y1, int x2, int y2)
-    {
-        left = x1;
-        top = y1;
-        right = x2;
-        bottom = y2;
-    }
-    void SetRectEmpty() { SetRect(0, 0, 0, 0); }
-    void OffsetRect(int x, int y)
-    {
-        left += x;
-        right += x;
-        top += y;
-        bottom += y;
-    }
+    void SetRect(int x1, int y1, int x2, int y2) { ::SetRect(this, x1, y1, x2, y2); }
+    void SetRectEmpty() { ::SetRectEmpty(this); }
+    void OffsetRect(int x, int y) { ::OffsetRect(this, x, y); }
     void OffsetRect(POINT point) { OffsetRect(point.x, point.y); }
     void OffsetRect(SIZE size) { OffsetRect(size.cx, size.cy); }
-    void InflateRect(int x, int y)
-    {
-        left -= x;
-        right += x;
-        top -= y;
-        bottom += y;
-    }
+    void InflateRect(int x, int y) { ::InflateRect(this, x, y); }
     void DeflateRect(int x, int y) { InflateRect(-x, -y); }
     // The overlap of the two; empty (and all zero) when they do not overlap.
-    BOOL IntersectRect(LPCRECT lpRect1, LPCRECT lpRect2);
-    // The smallest rectangle holding both; an empty one counts for nothing.
-    BOOL UnionRect(LPCRECT lpRect1, LPCRECT lpRect2);
-
-    bool operator==(const RECT& rect) const
+    BOOL IntersectRect(LPCRECT lpRect1, LPCRECT lpRect2)
     {
-        return left == rect.left && top == rect.top && right == rect.right && bottom == rect.bottom;
+        return ::IntersectRect(this, lpRect1, lpRect2);
     }
+    // The smallest rectangle holding both; an empty one counts for nothing.
+    BOOL UnionRect(LPCRECT lpRect1, LPCRECT lpRect2) { return ::UnionRect(this, lpRect1, lpRect2); }
+
+    bool operator==(const RECT& rect) const { return ::EqualRect(this, &rect) != FALSE; }
     bool operator!=(const RECT& rect) const { return !(*this == rect); }
 };
 

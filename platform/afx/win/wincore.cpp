@@ -176,44 +176,6 @@ void AFXAPI AfxThrowNotSupportedException()
 }
 
 /////////////////////////////////////////////////////////////////////////////
-// CRect
-
-BOOL CRect::IntersectRect(LPCRECT lpRect1, LPCRECT lpRect2)
-{
-    const LONG l = lpRect1->left > lpRect2->left ? lpRect1->left : lpRect2->left;
-    const LONG t = lpRect1->top > lpRect2->top ? lpRect1->top : lpRect2->top;
-    const LONG r = lpRect1->right < lpRect2->right ? lpRect1->right : lpRect2->right;
-    const LONG b = lpRect1->bottom < lpRect2->bottom ? lpRect1->bottom : lpRect2->bottom;
-    if (l >= r || t >= b)
-    {
-        SetRectEmpty();
-        return FALSE;
-    }
-    SetRect(l, t, r, b);
-    return TRUE;
-}
-
-BOOL CRect::UnionRect(LPCRECT lpRect1, LPCRECT lpRect2)
-{
-    const CRect rc1(*lpRect1);
-    const CRect rc2(*lpRect2);
-    if (rc1.IsRectEmpty())
-        *this = rc2;
-    else if (rc2.IsRectEmpty())
-        *this = rc1;
-    else
-        SetRect(rc1.left < rc2.left ? rc1.left : rc2.left, rc1.top < rc2.top ? rc1.top : rc2.top,
-                rc1.right > rc2.right ? rc1.right : rc2.right,
-                rc1.bottom > rc2.bottom ? rc1.bottom : rc2.bottom);
-    if (IsRectEmpty())
-    {
-        SetRectEmpty();
-        return FALSE;
-    }
-    return TRUE;
-}
-
-/////////////////////////////////////////////////////////////////////////////
 // CCmdTarget
 
 CCmdTarget::CCmdTarget() = default;

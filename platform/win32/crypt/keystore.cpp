@@ -5,6 +5,7 @@
 #include "keystore.h"
 
 #include "../kernel/error.h"
+#include "../kernel/fdio.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -160,21 +161,6 @@ bool ReadAll(int fd, unsigned char* p, size_t n)
     return true;
 }
 
-bool WriteAll(int fd, const unsigned char* p, size_t n)
-{
-    while (n > 0)
-    {
-        const ssize_t nWritten = write(fd, p, n);
-        if (nWritten < 0 && errno == EINTR)
-            continue;
-        if (nWritten <= 0)
-            return false;
-        p += nWritten;
-        n -= static_cast<size_t>(nWritten);
-    }
-    return true;
-}
-
 class CFileDescriptor
 {
 public:
@@ -246,8 +232,9 @@ bool CreateKey(const std::string& strDir, const std::string& strPath, detail::CP
         return FailFromErrno();
     randombytes_buf(key.m_arrBytes, kKeySize);
     int nPlaced = -1;
-    if (fchmod(file.Get(), 0600) == 0 && WriteAll(file.Get(), key.m_arrBytes, kKeySize) &&
-        fsync(file.Get()) == 0)
+    size_t nWritten = 0;
+    if (fchmod(file.Get(), 0600) == 0 &&
+        detail::WriteAll(file.Get(), key.m_arrBytes, kKeySize, nWritten) && fsync(file.Get()) == 0)
         nPlaced = PlaceKeyFile(strTemp, strPath);
     const int nError = errno;
     unlink(strTemp.c_str());

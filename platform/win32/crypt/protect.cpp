@@ -160,15 +160,19 @@ uint32_t GetLittleEndian(const unsigned char* p)
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-// Flags both calls take. A machine-wide key would let every user of the machine read the
-// data; there is none here, so asking for one fails rather than protecting less.
-BOOL CheckCall(PVOID pvReserved, DWORD dwFlags)
+// What both calls check before anything else. A machine-wide key would let every user of the
+// machine read the data; there is none here, so asking for one fails rather than protecting less.
+BOOL CheckCall(const DATA_BLOB* pDataIn, const DATA_BLOB* pOptionalEntropy, PVOID pvReserved,
+               DWORD dwFlags, const DATA_BLOB* pDataOut)
 {
+    if (pDataIn == nullptr || pDataOut == nullptr || IsBadBlob(pDataIn) ||
+        IsBadBlob(pOptionalEntropy))
+        return Fail(ERROR_INVALID_PARAMETER);
     if (pvReserved != nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
     if ((dwFlags & CRYPTPROTECT_LOCAL_MACHINE) != 0)
         return Fail(ERROR_NOT_SUPPORTED);
-    return TRUE;
+    return detail::InitSodium() ? TRUE : FALSE;
 }
 
 } // namespace
@@ -179,10 +183,7 @@ extern "C" BOOL CryptProtectData(DATA_BLOB* pDataIn, LPCWSTR szDataDescr,
                                  CRYPTPROTECT_PROMPTSTRUCT* pPromptStruct, DWORD dwFlags,
                                  DATA_BLOB* pDataOut)
 {
-    if (pDataIn == nullptr || pDataOut == nullptr || IsBadBlob(pDataIn) ||
-        IsBadBlob(pOptionalEntropy))
-        return Fail(ERROR_INVALID_PARAMETER);
-    if (!CheckCall(pvReserved, dwFlags) || !detail::InitSodium())
+    if (!CheckCall(pDataIn, pOptionalEntropy, pvReserved, dwFlags, pDataOut))
         return FALSE;
 
     std::vector<char> arrDescr;
@@ -225,10 +226,7 @@ extern "C" BOOL CryptUnprotectData(DATA_BLOB* pDataIn, LPWSTR* ppszDataDescr,
                                    CRYPTPROTECT_PROMPTSTRUCT* pPromptStruct, DWORD dwFlags,
                                    DATA_BLOB* pDataOut)
 {
-    if (pDataIn == nullptr || pDataOut == nullptr || IsBadBlob(pDataIn) ||
-        IsBadBlob(pOptionalEntropy))
-        return Fail(ERROR_INVALID_PARAMETER);
-    if (!CheckCall(pvReserved, dwFlags) || !detail::InitSodium())
+    if (!CheckCall(pDataIn, pOptionalEntropy, pvReserved, dwFlags, pDataOut))
         return FALSE;
 
     const unsigned char* pBlob = pDataIn->pbData;

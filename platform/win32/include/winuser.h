@@ -814,6 +814,22 @@ BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint);
 int MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints);
 
 // ---------------------------------------------------------------------------------------------
+// Rectangles: the left and top edges are inside, the right and bottom ones outside; a rectangle
+// with no width or no height is empty. IntersectRect and UnionRect give all zeros and FALSE when
+// the result is empty.
+
+BOOL SetRect(LPRECT lprc, int xLeft, int yTop, int xRight, int yBottom);
+BOOL SetRectEmpty(LPRECT lprc);
+BOOL CopyRect(LPRECT lprcDst, const RECT* lprcSrc);
+BOOL IsRectEmpty(const RECT* lprc);
+BOOL EqualRect(const RECT* lprc1, const RECT* lprc2);
+BOOL PtInRect(const RECT* lprc, POINT pt);
+BOOL OffsetRect(LPRECT lprc, int dx, int dy);
+BOOL InflateRect(LPRECT lprc, int dx, int dy);
+BOOL IntersectRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2);
+BOOL UnionRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2);
+
+// ---------------------------------------------------------------------------------------------
 // Painting and the caret
 
 BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);

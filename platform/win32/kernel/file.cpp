@@ -7,6 +7,7 @@
 // exclusive opener excludes every other opener (in this process or another) and is refused
 // while anyone else has the file open; openers that share coexist.
 #include "error.h"
+#include "fdio.h"
 
 #include <windows.h>
 
@@ -196,8 +197,38 @@ bool SyncDirectoryOf(const std::string& strPath)
     return bOk;
 }
 
-bool WriteAll(int nFd, const char* p, size_t n, size_t& nWritten)
+bool CopyContents(int nFrom, int nTo)
 {
+    char buffer[65536];
+    for (;;)
+    {
+        const ssize_t nRead = read(nFrom, buffer, sizeof buffer);
+        if (nRead < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (nRead == 0)
+            return true;
+        size_t nWritten = 0;
+        if (!detail::WriteAll(nTo, buffer, static_cast<size_t>(nRead), nWritten))
+            return false;
+    }
+}
+
+void CloseKeepingErrno(int nFd)
+{
+    const int nErrno = errno;
+    close(nFd);
+    errno = nErrno;
+}
+
+} // namespace
+
+bool detail::WriteAll(int nFd, const void* pv, size_t n, size_t& nWritten)
+{
+    const char* p = static_cast<const char*>(pv);
     nWritten = 0;
     while (nWritten < n)
     {
@@ -217,35 +248,6 @@ bool WriteAll(int nFd, const char* p, size_t n, size_t& nWritten)
     }
     return true;
 }
-
-bool CopyContents(int nFrom, int nTo)
-{
-    char buffer[65536];
-    for (;;)
-    {
-        const ssize_t nRead = read(nFrom, buffer, sizeof buffer);
-        if (nRead < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (nRead == 0)
-            return true;
-        size_t nWritten = 0;
-        if (!WriteAll(nTo, buffer, static_cast<size_t>(nRead), nWritten))
-            return false;
-    }
-}
-
-void CloseKeepingErrno(int nFd)
-{
-    const int nErrno = errno;
-    close(nFd);
-    errno = nErrno;
-}
-
-} // namespace
 
 extern "C"
 {
@@ -388,8 +390,7 @@ extern "C"
             return Fail(ERROR_INVALID_PARAMETER);
 
         size_t nWritten = 0;
-        const bool bOk = WriteAll(entry.nFd, static_cast<const char*>(lpBuffer),
-                                  nNumberOfBytesToWrite, nWritten);
+        const bool bOk = detail::WriteAll(entry.nFd, lpBuffer, nNumberOfBytesToWrite, nWritten);
         if (lpNumberOfBytesWritten != nullptr)
             *lpNumberOfBytesWritten = static_cast<DWORD>(nWritten);
         if (!bOk)

@@ -93,6 +93,14 @@ void EndTracking(HWND hWnd)
     SetState(hWnd, GetState(hWnd) & ~(STATE_PUSHED | STATE_TRACKING));
 }
 
+// True when the point of a mouse message (client cells) lies on the button.
+bool IsOverButton(HWND hWnd, LPARAM lParam)
+{
+    RECT rc;
+    GetClientRect(hWnd, &rc);
+    return PtInRect(&rc, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}) != FALSE;
+}
+
 void Paint(HWND hWnd, CPainter& painter)
 {
     const DWORD dwStyle = DWORD(GetWindowLongA(hWnd, GWL_STYLE));
@@ -220,10 +228,7 @@ LRESULT CALLBACK ButtonProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEMOVE:
         if (GetState(hWnd) & STATE_TRACKING)
         {
-            RECT rc;
-            GetClientRect(hWnd, &rc);
-            const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            const bool bOver = pt.x >= 0 && pt.y >= 0 && pt.x < rc.right && pt.y < rc.bottom;
+            const bool bOver = IsOverButton(hWnd, lParam);
             SetState(hWnd,
                      bOver ? (GetState(hWnd) | STATE_PUSHED) : (GetState(hWnd) & ~STATE_PUSHED));
         }
@@ -231,10 +236,7 @@ LRESULT CALLBACK ButtonProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONUP:
         if (GetState(hWnd) & STATE_TRACKING)
         {
-            RECT rc;
-            GetClientRect(hWnd, &rc);
-            const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            const bool bOver = pt.x >= 0 && pt.y >= 0 && pt.x < rc.right && pt.y < rc.bottom;
+            const bool bOver = IsOverButton(hWnd, lParam);
             EndTracking(hWnd);
             if (GetCapture() == hWnd)
                 ReleaseCapture();
@@ -264,14 +266,8 @@ LRESULT CALLBACK ButtonProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         MarkDirty();
         return 0;
     case WM_PAINT:
-    {
-        PAINTSTRUCT ps;
-        BeginPaint(hWnd, &ps);
-        if (CPainter* pPainter = PainterFromDC(ps.hdc))
-            Paint(hWnd, *pPainter);
-        EndPaint(hWnd, &ps);
+        PaintClient(hWnd, [hWnd](CPainter& painter) { Paint(hWnd, painter); });
         return 0;
-    }
     default:
         return DefWindowProcA(hWnd, Msg, wParam, lParam);
     }

@@ -12,9 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace win32::detail
@@ -101,7 +99,7 @@ private:
     void OnMouse(POINT pt, bool bExtend);
     size_t ByteAtPoint(POINT pt) const;
     void OnVScroll(int nCode);
-    void Paint();
+    void Paint(CPainter& painter);
 
     HWND m_hWnd;
     std::string m_strText;
@@ -311,15 +309,7 @@ bool CEditControl::ReplaceSelection(std::string ins, bool bTyped)
             return false;
         }
         size_t cbRoom = m_nLimit > cbKept ? m_nLimit - cbKept : 0;
-        size_t cb = 0;
-        while (cb < ins.size())
-        {
-            size_t cbNext = size_t(CharNextA(ins.c_str() + cb) - ins.c_str());
-            if (cbNext <= cb || cbNext > cbRoom)
-                break;
-            cb = cbNext;
-        }
-        ins.resize(cb);
+        ins.resize(WholeCharsWithin(ins.c_str(), cbRoom));
     }
     std::string text = m_strText;
     text.replace(nStart, nEnd - nStart, ins);
@@ -640,59 +630,50 @@ void CEditControl::OnVScroll(int nCode)
 // ---------------------------------------------------------------------------------------------
 // Painting
 
-void CEditControl::Paint()
+void CEditControl::Paint(CPainter& painter)
 {
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(m_hWnd, &ps);
-    CPainter* pPainter = PainterFromDC(hdc);
-    if (pPainter != nullptr)
-    {
-        CPainter& painter = *pPainter;
-        DWORD dwStyle = Style();
-        bool bEnabled = IsWindowEnabled(m_hWnd) != FALSE;
-        uint8_t nBase = bEnabled ? 0 : CELL_DIM;
-        painter.Clear(nBase);
-        CLayout layout = Layout();
-        const RECT& rc = layout.rcText;
-        bool bMulti = (dwStyle & ES_MULTILINE) != 0;
-        if (layout.bFrame)
-            painter.Frame({0, 0, painter.Cols(), painter.Rows()}, nBase);
+    DWORD dwStyle = Style();
+    bool bEnabled = IsWindowEnabled(m_hWnd) != FALSE;
+    uint8_t nBase = bEnabled ? 0 : CELL_DIM;
+    painter.Clear(nBase);
+    CLayout layout = Layout();
+    const RECT& rc = layout.rcText;
+    bool bMulti = (dwStyle & ES_MULTILINE) != 0;
+    if (layout.bFrame)
+        painter.Frame({0, 0, painter.Cols(), painter.Rows()}, nBase);
 
-        size_t nSelStart = SelStart();
-        size_t nSelEnd = SelEnd();
-        bool bShowSel = m_bFocus || (dwStyle & ES_NOHIDESEL) != 0;
-        int nRows = bMulti ? layout.Height() : 1;
-        for (int r = 0; r < nRows; ++r)
+    size_t nSelStart = SelStart();
+    size_t nSelEnd = SelEnd();
+    bool bShowSel = m_bFocus || (dwStyle & ES_NOHIDESEL) != 0;
+    int nRows = bMulti ? layout.Height() : 1;
+    for (int r = 0; r < nRows; ++r)
+    {
+        int y = rc.top + (bMulti ? r : layout.nTextRow);
+        if (layout.bBrackets)
         {
-            int y = rc.top + (bMulti ? r : layout.nTextRow);
-            if (layout.bBrackets)
-            {
-                painter.Char(rc.left - 1, y, U'[', nBase);
-                painter.Char(rc.right, y, U']', nBase);
-            }
-            size_t nRow = bMulti ? size_t(m_nScrollY + r) : 0;
-            if (nRow >= layout.rows.size())
+            painter.Char(rc.left - 1, y, U'[', nBase);
+            painter.Char(rc.right, y, U']', nBase);
+        }
+        size_t nRow = bMulti ? size_t(m_nScrollY + r) : 0;
+        if (nRow >= layout.rows.size())
+            continue;
+        const CRow& row = layout.rows[nRow];
+        int xCell = 0; // cells of the row before glyph i
+        for (size_t i = row.nFirst; i < row.nEnd; ++i)
+        {
+            const CGlyph& g = layout.glyphs[i];
+            int x = xCell - m_nScrollX;
+            xCell += g.nCells;
+            if (x < 0)
                 continue;
-            const CRow& row = layout.rows[nRow];
-            int xCell = 0; // cells of the row before glyph i
-            for (size_t i = row.nFirst; i < row.nEnd; ++i)
-            {
-                const CGlyph& g = layout.glyphs[i];
-                int x = xCell - m_nScrollX;
-                xCell += g.nCells;
-                if (x < 0)
-                    continue;
-                if (x + g.nCells > layout.Width())
-                    break;
-                uint8_t nAttrs = nBase;
-                if (bShowSel && g.nByte >= nSelStart && g.nByte < nSelEnd)
-                    nAttrs |= CELL_REVERSE;
-                painter.Char(rc.left + x, y, IsMasked() ? m_chPassword : g.ch, nAttrs);
-            }
+            if (x + g.nCells > layout.Width())
+                break;
+            uint8_t nAttrs = nBase;
+            if (bShowSel && g.nByte >= nSelStart && g.nByte < nSelEnd)
+                nAttrs |= CELL_REVERSE;
+            painter.Char(rc.left + x, y, IsMasked() ? m_chPassword : g.ch, nAttrs);
         }
     }
-    EndPaint(m_hWnd, &ps);
-    UpdateCaret();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -717,18 +698,7 @@ LRESULT CEditControl::WndProc(UINT uMsg, WPARAM wParam, LPARAM lParam)
         char* pBuf = reinterpret_cast<char*>(lParam);
         if (pBuf == nullptr || wParam == 0)
             return 0;
-        size_t cbMax = size_t(wParam) - 1;
-        size_t cb = 0;
-        while (cb < m_strText.size())
-        {
-            size_t cbNext = size_t(CharNextA(m_strText.c_str() + cb) - m_strText.c_str());
-            if (cbNext <= cb || cbNext > cbMax)
-                break;
-            cb = cbNext;
-        }
-        std::memcpy(pBuf, m_strText.data(), cb);
-        pBuf[cb] = '\0';
-        return LRESULT(cb);
+        return LRESULT(CopyTextOut(m_strText, pBuf, size_t(wParam)));
     }
     case WM_GETTEXTLENGTH:
         return LRESULT(m_strText.size());
@@ -885,7 +855,8 @@ LRESULT CEditControl::WndProc(UINT uMsg, WPARAM wParam, LPARAM lParam)
         Invalidate();
         return 0;
     case WM_PAINT:
-        Paint();
+        PaintClient(m_hWnd, [this](CPainter& painter) { Paint(painter); });
+        UpdateCaret();
         return 0;
     case WM_KEYDOWN:
         if (IsWindowEnabled(m_hWnd))
@@ -938,43 +909,11 @@ LRESULT CEditControl::WndProc(UINT uMsg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(m_hWnd, uMsg, wParam, lParam);
 }
 
-// One control object a window; each call holds it, so a window destroyed from inside a
-// notification keeps its object until the outermost call returns.
-std::unordered_map<HWND, std::shared_ptr<CEditControl>>& Edits()
-{
-    static std::unordered_map<HWND, std::shared_ptr<CEditControl>> s_map;
-    return s_map;
-}
-
-LRESULT CALLBACK EditWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    auto& edits = Edits();
-    auto it = edits.find(hWnd);
-    std::shared_ptr<CEditControl> pEdit;
-    if (it != edits.end())
-    {
-        pEdit = it->second;
-    }
-    else
-    {
-        if (uMsg == WM_NCDESTROY)
-            return DefWindowProcA(hWnd, uMsg, wParam, lParam);
-        pEdit = std::make_shared<CEditControl>(hWnd);
-        edits.emplace(hWnd, pEdit);
-    }
-    if (uMsg == WM_NCDESTROY)
-    {
-        edits.erase(hWnd);
-        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
-    }
-    return pEdit->WndProc(uMsg, wParam, lParam);
-}
-
 WNDCLASSA EditClass()
 {
     WNDCLASSA wc = {};
     wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
-    wc.lpfnWndProc = EditWndProc;
+    wc.lpfnWndProc = ControlWndProc<CEditControl>;
     wc.lpszClassName = "EDIT";
     return wc;
 }

@@ -217,7 +217,7 @@ struct CHit
 
 bool Contains(const RECT& rc, POINT pt)
 {
-    return pt.x >= rc.left && pt.x < rc.right && pt.y >= rc.top && pt.y < rc.bottom;
+    return PtInRect(&rc, pt) != FALSE;
 }
 
 bool OnCloseBox(const CWindow& wnd, POINT pt)

@@ -19,25 +19,15 @@ std::vector<std::unique_ptr<CPainter>>& Painters()
 
 bool g_bComposing = false;
 
-RECT Intersect(const RECT& a, const RECT& b)
-{
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-    if (r.right < r.left)
-        r.right = r.left;
-    if (r.bottom < r.top)
-        r.bottom = r.top;
-    return r;
-}
-
 } // namespace
 
 namespace win32::detail
 {
 
 CPainter::CPainter(Screen& screen, const RECT& rcClient, const RECT& rcClip)
-    : m_screen(screen), m_rcClient(rcClient), m_rcClip(Intersect(rcClient, rcClip))
+    : m_screen(screen), m_rcClient(rcClient)
 {
+    IntersectRect(&m_rcClip, &rcClient, &rcClip);
 }
 
 int CPainter::Text(int x, int y, std::string_view text, uint8_t attrs)
@@ -94,7 +84,8 @@ void CPainter::Fill(const RECT& rc, char32_t ch, uint8_t attrs)
 {
     RECT r{m_rcClient.left + rc.left, m_rcClient.top + rc.top, m_rcClient.left + rc.right,
            m_rcClient.top + rc.bottom};
-    m_screen.Fill(Intersect(r, m_rcClip), ch, attrs);
+    IntersectRect(&r, &r, &m_rcClip);
+    m_screen.Fill(r, ch, attrs);
 }
 
 void CPainter::Clear(uint8_t attrs)
@@ -148,7 +139,8 @@ void DrawNonClient(CWindow& wnd)
 {
     Screen& screen = State().m_screen;
     const RECT rcWindow = WindowRectOnScreen(wnd);
-    const RECT rcClip = Intersect(VisibleClipOnScreen(wnd), rcWindow);
+    RECT rcClip = VisibleClipOnScreen(wnd);
+    IntersectRect(&rcClip, &rcClip, &rcWindow);
     const RECT in = NonClientInsets(wnd);
     const RECT rcClient = ClientRectOnScreen(wnd);
     CPainter painter(screen, rcWindow, rcClip);
@@ -251,10 +243,10 @@ void Compose()
     {
         const CWindow* p = LookupWindow(caret.m_hWnd);
         const RECT rcClient = ClientRectOnScreen(*p);
-        const RECT rcClip = Intersect(VisibleClipOnScreen(*p), rcClient);
+        RECT rcClip = VisibleClipOnScreen(*p);
+        IntersectRect(&rcClip, &rcClip, &rcClient);
         const POINT pt{rcClient.left + caret.m_pt.x, rcClient.top + caret.m_pt.y};
-        if (pt.x >= rcClip.left && pt.x < rcClip.right && pt.y >= rcClip.top &&
-            pt.y < rcClip.bottom)
+        if (PtInRect(&rcClip, pt))
         {
             st.m_screen.m_bCaretVisible = true;
             st.m_screen.m_ptCaret = pt;

@@ -2,6 +2,7 @@
 #include "wndmgr.h"
 
 #include <clocale>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <locale.h>
@@ -265,6 +266,27 @@ char32_t FoldCase(char32_t ch)
     if (const locale_t loc = Utf8Locale(); loc != locale_t(0))
         return char32_t(towlower_l(wint_t(ch), loc));
     return ch;
+}
+
+size_t WholeCharsWithin(const char* psz, size_t cbMax)
+{
+    size_t cb = 0;
+    while (psz[cb] != '\0')
+    {
+        const size_t cbNext = size_t(CharNextA(psz + cb) - psz);
+        if (cbNext <= cb || cbNext > cbMax)
+            break;
+        cb = cbNext;
+    }
+    return cb;
+}
+
+size_t CopyTextOut(const std::string& text, char* pBuf, size_t cbBuf)
+{
+    const size_t cb = WholeCharsWithin(text.c_str(), cbBuf - 1);
+    std::memcpy(pBuf, text.data(), cb);
+    pBuf[cb] = '\0';
+    return cb;
 }
 
 char32_t Mnemonic(std::string_view text)

@@ -75,14 +75,8 @@ LRESULT CALLBACK StaticProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
             NotifyParentCommand(hWnd, STN_DBLCLK);
         return 0;
     case WM_PAINT:
-    {
-        PAINTSTRUCT ps;
-        BeginPaint(hWnd, &ps);
-        if (CPainter* pPainter = PainterFromDC(ps.hdc))
-            Paint(hWnd, *pPainter);
-        EndPaint(hWnd, &ps);
+        PaintClient(hWnd, [hWnd](CPainter& painter) { Paint(hWnd, painter); });
         return 0;
-    }
     default:
         return DefWindowProcA(hWnd, Msg, wParam, lParam);
     }

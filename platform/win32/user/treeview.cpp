@@ -185,7 +185,7 @@ private:
     bool LinesAtRoot(DWORD dwStyle) const;
     int LabelX(const CTreeItem* p, DWORD dwStyle) const;
     CHit HitTest(POINT pt) const;
-    void Paint();
+    void Paint(CPainter& painter);
     void PaintRow(CPainter& painter, const CLayout& layout, int y, const CTreeItem* p,
                   DWORD dwStyle);
     void PaintScrollBar(CPainter& painter, const CLayout& layout);
@@ -835,19 +835,7 @@ BOOL CTreeView::GetItem(TVITEMA* pItem) const
         return FALSE;
     if ((pItem->mask & TVIF_TEXT) != 0 && pItem->pszText != nullptr && pItem->cchTextMax > 0)
     {
-        // Cut to the buffer, never inside a multi-byte character.
-        size_t cbMax = size_t(pItem->cchTextMax) - 1;
-        size_t cb = 0;
-        const char* psz = p->m_strText.c_str();
-        while (psz[cb] != '\0')
-        {
-            size_t cbNext = size_t(CharNextA(psz + cb) - psz);
-            if (cbNext > cbMax)
-                break;
-            cb = cbNext;
-        }
-        std::memcpy(pItem->pszText, psz, cb);
-        pItem->pszText[cb] = '\0';
+        CopyTextOut(p->m_strText, pItem->pszText, size_t(pItem->cchTextMax));
     }
     if ((pItem->mask & TVIF_STATE) != 0)
         pItem->state = p->m_nState & pItem->stateMask;
@@ -1105,29 +1093,21 @@ CHit CTreeView::HitTest(POINT pt) const
     return hit;
 }
 
-void CTreeView::Paint()
+void CTreeView::Paint(CPainter& painter)
 {
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(m_hWnd, &ps);
-    CPainter* pPainter = PainterFromDC(hdc);
-    if (pPainter != nullptr)
-    {
-        CPainter& painter = *pPainter;
-        DWORD dwStyle = Style();
-        uint8_t nDim = IsWindowEnabled(m_hWnd) ? 0 : CELL_DIM;
-        painter.Clear(nDim);
-        RECT rcClient = {0, 0, painter.Cols(), painter.Rows()};
-        if (OwnFrame())
-            painter.Frame(rcClient, nDim);
-        CLayout layout = Layout();
-        // One walk over the rows shown.
-        const CTreeItem* p = ItemAtRow(m_nTop);
-        for (int y = 0; y < layout.nPage && p != nullptr; ++y, p = NextVisible(p))
-            PaintRow(painter, layout, layout.rcItems.top + y, p, dwStyle);
-        if (layout.bScrollBar)
-            PaintScrollBar(painter, layout);
-    }
-    EndPaint(m_hWnd, &ps);
+    DWORD dwStyle = Style();
+    uint8_t nDim = IsWindowEnabled(m_hWnd) ? 0 : CELL_DIM;
+    painter.Clear(nDim);
+    RECT rcClient = {0, 0, painter.Cols(), painter.Rows()};
+    if (OwnFrame())
+        painter.Frame(rcClient, nDim);
+    CLayout layout = Layout();
+    // One walk over the rows shown.
+    const CTreeItem* p = ItemAtRow(m_nTop);
+    for (int y = 0; y < layout.nPage && p != nullptr; ++y, p = NextVisible(p))
+        PaintRow(painter, layout, layout.rcItems.top + y, p, dwStyle);
+    if (layout.bScrollBar)
+        PaintScrollBar(painter, layout);
 }
 
 void CTreeView::PaintRow(CPainter& painter, const CLayout& layout, int y, const CTreeItem* p,
@@ -1609,7 +1589,7 @@ LRESULT CTreeView::WndProc(UINT uMsg, WPARAM wParam, LPARAM lParam)
         Invalidate();
         return 0;
     case WM_PAINT:
-        Paint();
+        PaintClient(m_hWnd, [this](CPainter& painter) { Paint(painter); });
         return 0;
     case WM_KEYDOWN:
         if (IsWindowEnabled(m_hWnd))
@@ -1642,43 +1622,11 @@ LRESULT CTreeView::WndProc(UINT uMsg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(m_hWnd, uMsg, wParam, lParam);
 }
 
-// One control object a window. Each call holds its object, so a window destroyed from inside
-// a notification keeps its object until the outermost call returns.
-std::unordered_map<HWND, std::shared_ptr<CTreeView>>& Trees()
-{
-    static std::unordered_map<HWND, std::shared_ptr<CTreeView>> s_map;
-    return s_map;
-}
-
-LRESULT CALLBACK TreeViewWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    auto& trees = Trees();
-    auto it = trees.find(hWnd);
-    std::shared_ptr<CTreeView> pTree;
-    if (it != trees.end())
-    {
-        pTree = it->second;
-    }
-    else
-    {
-        if (uMsg == WM_NCDESTROY)
-            return DefWindowProcA(hWnd, uMsg, wParam, lParam);
-        pTree = std::make_shared<CTreeView>(hWnd);
-        trees.emplace(hWnd, pTree);
-    }
-    if (uMsg == WM_NCDESTROY)
-    {
-        trees.erase(hWnd);
-        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
-    }
-    return pTree->WndProc(uMsg, wParam, lParam);
-}
-
 WNDCLASSA TreeViewClass()
 {
     WNDCLASSA wc = {};
     wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
-    wc.lpfnWndProc = TreeViewWndProc;
+    wc.lpfnWndProc = ControlWndProc<CTreeView>;
     wc.lpszClassName = WC_TREEVIEWA;
     return wc;
 }

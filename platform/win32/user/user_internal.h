@@ -6,8 +6,10 @@
 #include "windows.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace win32::detail
 {
@@ -54,6 +56,16 @@ private:
 // The painter of a paint in progress, or null when hdc names none.
 CPainter* PainterFromDC(HDC hdc);
 
+// Answers WM_PAINT: calls paint(CPainter&) between BeginPaint and EndPaint.
+template <class TPaint> void PaintClient(HWND hWnd, TPaint&& paint)
+{
+    PAINTSTRUCT ps;
+    const HDC hdc = BeginPaint(hWnd, &ps);
+    if (CPainter* pPainter = PainterFromDC(hdc))
+        paint(*pPainter);
+    EndPaint(hWnd, &ps);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Classes
 
@@ -68,6 +80,36 @@ struct CSystemClass
 {
     explicit CSystemClass(const WNDCLASSA& wc) { RegisterSystemClass(wc); }
 };
+
+// The window procedure of a control that keeps one object a window: made at the window's first
+// message, dropped at WM_NCDESTROY. Each call holds its object, so a window destroyed from inside
+// a notification keeps its object until the outermost call returns.
+//   wc.lpfnWndProc = win32::detail::ControlWndProc<CMyControl>;
+// where CMyControl is made from the HWND and has LRESULT WndProc(UINT, WPARAM, LPARAM).
+template <class TControl>
+LRESULT CALLBACK ControlWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    static std::unordered_map<HWND, std::shared_ptr<TControl>> s_mapControls;
+    auto it = s_mapControls.find(hWnd);
+    std::shared_ptr<TControl> pControl;
+    if (it != s_mapControls.end())
+    {
+        pControl = it->second;
+    }
+    else
+    {
+        if (uMsg == WM_NCDESTROY)
+            return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+        pControl = std::make_shared<TControl>(hWnd);
+        s_mapControls.emplace(hWnd, pControl);
+    }
+    if (uMsg == WM_NCDESTROY)
+    {
+        s_mapControls.erase(hWnd);
+        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    }
+    return pControl->WndProc(uMsg, wParam, lParam);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Notifications
@@ -105,5 +147,11 @@ std::string FromCodePoints(std::u32string_view text);
 char32_t Mnemonic(std::string_view text);
 // Lower-cases a character for comparing mnemonics and type-ahead.
 char32_t FoldCase(char32_t ch);
+// The bytes of the longest run of whole characters that starts psz, ends at or before its NUL
+// and takes at most cbMax bytes: where a text may be cut without splitting a character.
+size_t WholeCharsWithin(const char* psz, size_t cbMax);
+// Copies text into a caller's buffer of cbBuf bytes (at least 1) as WM_GETTEXT does: cut to
+// whole characters, NUL-terminated. Returns the bytes copied, the NUL not counted.
+size_t CopyTextOut(const std::string& text, char* pBuf, size_t cbBuf);
 
 } // namespace win32::detail

@@ -102,22 +102,6 @@ RECT ClientRectOnScreen(const CWindow& wnd)
     return rc;
 }
 
-namespace
-{
-
-RECT Intersect(const RECT& a, const RECT& b)
-{
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-    if (r.right < r.left)
-        r.right = r.left;
-    if (r.bottom < r.top)
-        r.bottom = r.top;
-    return r;
-}
-
-} // namespace
-
 RECT VisibleClipOnScreen(const CWindow& wnd)
 {
     RECT rc{0, 0, State().m_screen.Cols(), State().m_screen.Rows()};
@@ -127,7 +111,8 @@ RECT VisibleClipOnScreen(const CWindow& wnd)
         p = LookupWindow(p->m_hParent);
         if (p == nullptr)
             break;
-        rc = Intersect(rc, ClientRectOnScreen(*p));
+        const RECT rcParent = ClientRectOnScreen(*p);
+        IntersectRect(&rc, &rc, &rcParent);
     }
     return rc;
 }
@@ -648,22 +633,7 @@ extern "C" LRESULT DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lPa
         LPSTR buf = reinterpret_cast<LPSTR>(lParam);
         if (buf == nullptr || wParam == 0)
             return 0;
-        size_t n = std::min(p->m_strText.size(), size_t(wParam - 1));
-        // Never end inside a double-byte character.
-        size_t nSafe = 0;
-        const LPCSTR base = p->m_strText.c_str();
-        for (LPCSTR s = base; *s != '\0';)
-        {
-            const LPCSTR next = CharNextA(s);
-            if (next == s || size_t(next - base) > n)
-                break;
-            nSafe = size_t(next - base);
-            s = next;
-        }
-        n = std::min(n, nSafe);
-        memcpy(buf, p->m_strText.data(), n);
-        buf[n] = '\0';
-        return LRESULT(n);
+        return LRESULT(CopyTextOut(p->m_strText, buf, size_t(wParam)));
     }
     case WM_GETTEXTLENGTH:
         return LRESULT(p->m_strText.size());
