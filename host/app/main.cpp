@@ -1,5 +1,6 @@
 // corvane-host: the host program's command line over the Corvane module's exports.
 #include "CommandLine.h"
+#include "Manage.h"
 #include "PasswordInput.h"
 #include "StationModule.h"
 
@@ -27,6 +28,7 @@ constexpr const char kUsage[] =
     "Keeps the FTP stations of the station file.\n"
     "\n"
     "Commands:\n"
+    "  manage                    open the station manager in the terminal\n"
     "  list                      print the station names, one a line\n"
     "  show NAME [--password]    print the station's address, port and user name;\n"
     "                            with --password also its password\n"
@@ -201,8 +203,8 @@ struct Command
     std::function<int(const CStationModule&, const CCommandLine&)> pfnRun;
 };
 
-// The manager dialog's command takes its place here once the module shows the dialog.
 const Command kCommands[] = {
+    {"manage", 0, {}, nullptr, ManageStations},
     {"list", 0, {}, nullptr, ListStations},
     {"show", 1, {"password"}, nullptr, ShowStation},
     {"add", 1, {"ip", "port", "user", "memo", "password-stdin"}, CheckAddArguments, AddStation},
