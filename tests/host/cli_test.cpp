@@ -269,7 +269,7 @@ TEST_F(HostCli, BadArgumentsAreUsageErrors)
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"bogus"},
-        {"manage"},
+        {"manage", "extra"},
         {"list", "extra"},
         {"show"},
         {"show", "a", "b"},
