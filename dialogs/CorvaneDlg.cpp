@@ -200,7 +200,9 @@ void CCorvaneDlg::OnSelchangedFtpTree(NMHDR* pNMHDR, LRESULT* pResult)
     CObject* pObject = nullptr;
     if (m_treeFTP.m_mapFTPInfo.Lookup(strItem, pObject))
     {
-        const CFTPInfo* pInfo = static_cast<const CFTPInfo*>(pObject);
+        CFTPInfo* pInfo = static_cast<CFTPInfo*>(pObject);
+        // A password that cannot be opened (another user's key) shows as empty.
+        pInfo->OpenPassword();
         m_strFTPName = pInfo->m_strName;
         m_strIP = pInfo->m_strIP;
         m_nPort = pInfo->m_nPort;

@@ -4,7 +4,8 @@
 
 #include "resource.h"
 
-extern const DLGTEMPLATEA StationManagerTemplate;
+extern const DLGTEMPLATEA StationManagerTemplate; // StationManager.rc.cpp
+extern const DLGTEMPLATEA NewStationTemplate;     // NewStation.rc.cpp
 
 namespace
 {
@@ -12,6 +13,7 @@ namespace
 const RESOURCEENTRY kEntries[] = {
     {RT_DIALOG, MAKEINTRESOURCE(IDD_STATION_MANAGER), &StationManagerTemplate,
      DWORD(sizeof(DLGTEMPLATEA))},
+    {RT_DIALOG, MAKEINTRESOURCE(IDD_NEW_STATION), &NewStationTemplate, DWORD(sizeof(DLGTEMPLATEA))},
 };
 
 } // namespace

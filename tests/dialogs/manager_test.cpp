@@ -456,7 +456,9 @@ TEST_F(ManagerTest, AFileThatCannotBeReadIsToldWithTheReason)
                 {
                     ASSERT_EQ(m_boxes.m_shown.size(), 1u);
                     const std::string& str = m_boxes.m_shown[0].strText;
-                    EXPECT_NE(str.find("could not be read"), std::string::npos) << str;
+                    EXPECT_NE(str.find("could not be read: it is not a regular file."),
+                              std::string::npos)
+                        << str;
                     EXPECT_NE(str.find("incomplete"), std::string::npos) << str;
                     EXPECT_EQ(SelectedText(), "FTP Address");
                 });

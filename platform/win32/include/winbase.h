@@ -52,6 +52,9 @@ extern "C" {
 #define ERROR_GEN_FAILURE 31L
 #define ERROR_BUSY 170L
 #define ERROR_DIRECTORY 267L
+#define ERROR_BAD_FILE_TYPE 222L
+#define ERROR_NOT_FOUND 1168L
+#define ERROR_ENCRYPTION_FAILED 6000L
 #define ERROR_CANT_RESOLVE_FILENAME 1921L
 
 DWORD GetLastError(void);
@@ -119,6 +122,16 @@ BOOL DeleteFileA(LPCSTR lpFileName);
 BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
 BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);
 DWORD GetFileAttributesA(LPCSTR lpFileName);
+#define FILE_TYPE_UNKNOWN 0x0000
+#define FILE_TYPE_DISK 0x0001
+#define FILE_TYPE_CHAR 0x0002
+#define FILE_TYPE_PIPE 0x0003
+DWORD GetFileType(HANDLE hFile);
+// The open file's path with every symbolic link resolved. The result is the length without the
+// terminating zero, or the size needed (with it) when the buffer is too small, or 0.
+#define FILE_NAME_NORMALIZED 0x0
+DWORD GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD cchFilePath,
+                                DWORD dwFlags);
 // Directories created here are private to the user (mode 0700).
 BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 
