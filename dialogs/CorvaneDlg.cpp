@@ -27,18 +27,26 @@ CString DescribeLoadError(DWORD dwError)
     switch (dwError)
     {
     case ERROR_SHARING_VIOLATION:
-        return LoadText("IDS_REASON_BUSY", "another program keeps it busy");
+    case ERROR_LOCK_VIOLATION:
+        return LoadText("IDS_REASON_BUSY", "another program kept it locked for too long");
     case ERROR_ACCESS_DENIED:
         return LoadText("IDS_REASON_ACCESS", "permission denied");
-    case ERROR_BAD_PATHNAME:
+    case ERROR_BAD_FILE_TYPE:
         return LoadText("IDS_REASON_NOTFILE", "it is not a regular file");
+    case ERROR_BAD_PATHNAME:
+    case ERROR_PATH_NOT_FOUND:
+        return LoadText("IDS_REASON_PATH", "its directory cannot be found");
+    case ERROR_ENCRYPTION_FAILED:
     case ERROR_INVALID_DATA:
         return LoadText("IDS_REASON_KEY", "the key that protects the passwords cannot be used");
     case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
         return LoadText("IDS_REASON_MEMORY", "not enough memory");
+    case ERROR_READ_FAULT:
+        return LoadText("IDS_REASON_READ", "a read error");
     default:
     {
-        CString strReason = LoadText("IDS_REASON_IO", "input/output error {code}");
+        CString strReason = LoadText("IDS_REASON_OTHER", "system error {code}");
         CString strCode;
         strCode.Format("%lu", static_cast<unsigned long>(dwError));
         strReason.Replace("{code}", strCode);

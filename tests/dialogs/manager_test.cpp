@@ -447,6 +447,8 @@ TEST_F(ManagerTest, AFileThatCannotBeReadIsToldWithTheReason)
 {
     // A directory where the file should be: not missing, and never readable.
     std::filesystem::create_directories(m_home.StationFile());
+    // An older string file without the newer keys: the texts are their own defaults.
+    ASSERT_TRUE(WriteFileBytes(m_home.ZarvoDir() + "/strings.ini", "[Corvane]\n"));
     m_boxes.m_answers = {IDOK};
     Run(
         [&]
