@@ -202,6 +202,19 @@ TEST_F(HostConnect, FailuresNameTheStationAndTheReason)
     }
 }
 
+TEST_F(HostConnect, OfferedTlsIsTakenAndItsCertificateChecked)
+{
+    // The login would work in clear text; TLS is tried first and its failure ends the attempt.
+    const CFtpServer secure(m_home.Root() + "/ftps", kUser, kPassword, {"alpha.txt"}, {}, true);
+    Store({{.strName = "Secure", .nPort = secure.Port()}});
+    const RunResult r = RunHost({"connect", "Secure"});
+    EXPECT_EQ(r.nExit, 1);
+    EXPECT_TRUE(r.strErr.starts_with(
+        "corvane-host: cannot connect to Secure: the server's certificate is not trusted ("))
+        << r.strErr;
+    EXPECT_EQ(r.strOut, "");
+}
+
 TEST_F(HostConnect, RefusesAStationThatIsNotThere)
 {
     Store({{.strName = "Home", .nPort = Port()}});

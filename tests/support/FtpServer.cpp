@@ -19,23 +19,41 @@ namespace
 // Debian's interpreter, which has the server library; another python3 on the PATH may not.
 constexpr const char kPython[] = "/usr/bin/python3";
 
-// argv[1] is the root; the account comes through the environment, never an argv. The port is
-// the first line of output; the server ends when its standard input does.
+// argv[1] is the root, argv[2] "tls" or "plain"; the account comes through the environment, never
+// an argv. The port is the first line of output; the server ends when its standard input does.
 constexpr const char kServerScript[] = R"(
 import os, sys, threading
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
-root = sys.argv[1]
+root, offer_tls = sys.argv[1], sys.argv[2] == "tls"
 authorizer = DummyAuthorizer()
 authorizer.add_user(os.environ["FTP_TEST_USER"], os.environ["FTP_TEST_PASSWORD"],
                     os.path.join(root, "user"), perm="elr")
 authorizer.add_anonymous(os.path.join(root, "anonymous"))
 
-class Handler(FTPHandler):
+class Handler(TLS_FTPHandler if offer_tls else FTPHandler):
     # No pause after a refused login: the client's reply comes at once.
     auth_failed_timeout = 0
+
+if offer_tls:
+    # A certificate of its own, signed by itself: no client trusts it.
+    from OpenSSL import crypto
+    key = crypto.PKey()
+    key.generate_key(crypto.TYPE_RSA, 2048)
+    cert = crypto.X509()
+    cert.get_subject().CN = "127.0.0.1"
+    cert.set_serial_number(1)
+    cert.gmtime_adj_notBefore(0)
+    cert.gmtime_adj_notAfter(86400)
+    cert.set_issuer(cert.get_subject())
+    cert.set_pubkey(key)
+    cert.sign(key, "sha256")
+    Handler.certfile = os.path.join(root, "server.pem")
+    with open(Handler.certfile, "wb") as f:
+        f.write(crypto.dump_privatekey(crypto.FILETYPE_PEM, key))
+        f.write(crypto.dump_certificate(crypto.FILETYPE_PEM, cert))
 
 Handler.authorizer = authorizer
 server = FTPServer(("127.0.0.1", 0), Handler)
@@ -60,7 +78,7 @@ void MakeFiles(const std::filesystem::path& dir, const std::vector<std::string>&
 
 CFtpServer::CFtpServer(const std::string& strRoot, const std::string& strUser,
                        const std::string& strPassword, const std::vector<std::string>& arrUserFiles,
-                       const std::vector<std::string>& arrAnonymousFiles)
+                       const std::vector<std::string>& arrAnonymousFiles, bool bOfferTls)
 {
     MakeFiles(std::filesystem::path(strRoot) / "user", arrUserFiles);
     MakeFiles(std::filesystem::path(strRoot) / "anonymous", arrAnonymousFiles);
@@ -75,8 +93,9 @@ CFtpServer::CFtpServer(const std::string& strRoot, const std::string& strUser,
         envp.push_back(strEntry.data());
     envp.push_back(nullptr);
     std::string strPython = kPython, strFlag = "-c", strScript = kServerScript;
-    std::string strRootArg = strRoot;
-    char* argv[] = {strPython.data(), strFlag.data(), strScript.data(), strRootArg.data(), nullptr};
+    std::string strRootArg = strRoot, strMode = bOfferTls ? "tls" : "plain";
+    char* argv[] = {strPython.data(),  strFlag.data(), strScript.data(),
+                    strRootArg.data(), strMode.data(), nullptr};
     const std::string strLog = strRoot + "/server.log";
 
     int inPipe[2], outPipe[2];

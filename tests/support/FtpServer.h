@@ -10,10 +10,11 @@ class CFtpServer
 {
 public:
     // One account with a password and the anonymous login, each in a directory of its own
-    // under strRoot that holds the given (empty) files. Throws when the server cannot start.
+    // under strRoot that holds the given (empty) files. With bOfferTls the server offers
+    // explicit TLS with a self-signed certificate. Throws when the server cannot start.
     CFtpServer(const std::string& strRoot, const std::string& strUser,
                const std::string& strPassword, const std::vector<std::string>& arrUserFiles,
-               const std::vector<std::string>& arrAnonymousFiles);
+               const std::vector<std::string>& arrAnonymousFiles, bool bOfferTls = false);
     ~CFtpServer();
     CFtpServer(const CFtpServer&) = delete;
     CFtpServer& operator=(const CFtpServer&) = delete;
