@@ -1,10 +1,10 @@
 #include "Connect.h"
+#include "HostText.h"
 #include "PasswordInput.h"
 
 #include <curl/curl.h>
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -26,44 +26,6 @@ constexpr const char kShell[] = "/bin/sh";
 // The variables a command run with --exec finds the station in.
 constexpr const char* kStationVariables[] = {"CORVANE_STATION", "CORVANE_ADDRESS", "CORVANE_PORT",
                                              "CORVANE_USER", "CORVANE_PASSWORD"};
-
-// Stand-in for the host's shared text helper until it lands: C0 controls and DEL in the
-// escapes a C programmer reads, the backslash doubled, everything else as it is.
-std::string EscapeText(const std::string& str)
-{
-    std::string strOut;
-    strOut.reserve(str.size());
-    for (const char c : str)
-    {
-        const unsigned char uc = static_cast<unsigned char>(c);
-        switch (c)
-        {
-        case '\\':
-            strOut += "\\\\";
-            continue;
-        case '\n':
-            strOut += "\\n";
-            continue;
-        case '\r':
-            strOut += "\\r";
-            continue;
-        case '\t':
-            strOut += "\\t";
-            continue;
-        default:
-            break;
-        }
-        if (uc < 0x20 || uc == 0x7F)
-        {
-            char szHex[5];
-            snprintf(szHex, sizeof szHex, "\\x%02x", uc);
-            strOut += szHex;
-        }
-        else
-            strOut += c;
-    }
-    return strOut;
-}
 
 void Write(FILE* pFile, const std::string& str)
 {
@@ -400,16 +362,16 @@ std::string GetConnectOptions(const CCommandLine& cmd, CConnectOptions& options)
 bool ReadStationDetails(const CStationModule& module, const std::string& strName,
                         CStationDetails& details, std::string& strError)
 {
-    // Marks that show whether the export wrote anything: it writes nothing for a name it does
-    // not hold.
-    char szIP[FTPINFO_FIELD_BUFFER] = {'\x01'};
+    char szIP[FTPINFO_FIELD_BUFFER] = {0};
     char szUser[FTPINFO_FIELD_BUFFER] = {0};
-    int nPort = INT_MIN;
+    int nPort = 0;
     module.m_pfnRetriveFTPInfoFromName(strName.c_str(), szIP, &nPort, szUser, details.m_szPassword);
-    if (nPort == INT_MIN && szIP[0] == '\x01')
+    const DWORD dwError = GetLastError();
+    if (dwError != ERROR_SUCCESS)
     {
         explicit_bzero(details.m_szPassword, sizeof details.m_szPassword);
-        strError = "no station named '" + EscapeText(strName) + "'";
+        strError = dwError == ERROR_NOT_FOUND ? "no station named '" + EscapeText(strName) + "'"
+                                              : DescribeStationFileFailure("read", dwError);
         return false;
     }
     details.m_strName = strName;

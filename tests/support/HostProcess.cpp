@@ -28,7 +28,7 @@ void ExecHost(const std::vector<std::string>& args)
 }
 
 RunResult RunHost(const std::vector<std::string>& args, const std::optional<std::string>& stdinText,
-                  const char* pszStdoutFile)
+                  const char* pszStdoutFile, const char* pszStdinFile)
 {
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0)
@@ -36,9 +36,14 @@ RunResult RunHost(const std::vector<std::string>& args, const std::optional<std:
     const pid_t pid = fork();
     if (pid == 0)
     {
-        const int fdIn = stdinText ? inPipe[0] : open("/dev/null", O_RDONLY);
+        int fdIn = stdinText ? inPipe[0] : open("/dev/null", O_RDONLY);
+        if (pszStdinFile != nullptr)
+            fdIn = *pszStdinFile == '\0' ? -1 : open(pszStdinFile, O_RDONLY);
         const int fdOut = pszStdoutFile ? open(pszStdoutFile, O_WRONLY) : outPipe[1];
-        dup2(fdIn, 0);
+        if (fdIn >= 0)
+            dup2(fdIn, 0);
+        else
+            close(0);
         dup2(fdOut, 1);
         dup2(errPipe[1], 2);
         for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})

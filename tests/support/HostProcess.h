@@ -22,9 +22,12 @@ struct RunResult
 // Replaces the calling (child) process with the host, given args; exits 127 when it cannot.
 [[noreturn]] void ExecHost(const std::vector<std::string>& args);
 
+// Standard input read from a path instead of a text: kClosedStdin runs the host without one.
+constexpr const char kClosedStdin[] = "";
+
 // Runs the host with args in the test's environment; stdin gets the text, or /dev/null without
-// one. Standard output goes to pszStdoutFile when given. The exit status is 128 + the signal
-// for a host a signal ended.
+// one, or the file pszStdinFile. Standard output goes to pszStdoutFile when given. The exit
+// status is 128 + the signal for a host a signal ended.
 RunResult RunHost(const std::vector<std::string>& args,
                   const std::optional<std::string>& stdinText = std::nullopt,
-                  const char* pszStdoutFile = nullptr);
+                  const char* pszStdoutFile = nullptr, const char* pszStdinFile = nullptr);
