@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstdlib>
+#include <filesystem>
 #include <netinet/in.h>
 #include <sstream>
 #include <string>
@@ -237,6 +238,16 @@ TEST_F(HostConnect, RefusesAStationThatIsNotThere)
             EXPECT_EQ(r.strOut, "") << c.strShown;
         }
     }
+}
+
+TEST_F(HostConnect, AStationFileThatCannotBeReadIsSaidSo)
+{
+    // Not taken for a missing station, and nothing runs.
+    std::filesystem::create_directories(m_home.StationFile());
+    const RunResult r = RunHost({"connect", "Home", "--exec", "echo ran"});
+    EXPECT_EQ(r.nExit, 1);
+    EXPECT_EQ(r.strErr, "corvane-host: cannot read the station file: it is not a regular file\n");
+    EXPECT_EQ(r.strOut, "");
 }
 
 TEST_F(HostConnect, ExecHandsTheStationToTheCommandAndNoArgv)
