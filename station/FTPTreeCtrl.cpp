@@ -1,12 +1,12 @@
 #include "FTPTreeCtrl.h"
 
 #include "FTPInfo.h"
+#include "PasswordSeal.h"
 
 #include <ZarvoCommon.h>
 
 #include <memory>
 #include <new>
-#include <unordered_set>
 #include <vector>
 
 namespace
@@ -85,24 +85,25 @@ void CFTPTreeCtrl::Serialize(CArchive& ar)
     const DWORD_PTR nCount = ar.ReadCount();
     // Every record must be an object of its own: a null reference, or a reference back to a
     // record already read, is damage (two keys owning one record would destroy it twice).
-    std::unordered_set<const CObject*> setRead;
     // A record that a later one of the same name replaced stays alive until the load ends: the
     // archive still knows it by its index, and a reference to it must find it to refuse it.
-    std::vector<std::unique_ptr<CObject>> arrReplaced;
+    std::vector<std::unique_ptr<CFTPInfo>> arrReplaced;
     for (DWORD_PTR i = 0; i < nCount; ++i)
     {
         CString strName;
         ar >> strName;
-        CObject* pObject = ar.ReadObject(RUNTIME_CLASS(CFTPInfo));
-        if (pObject == nullptr || !setRead.insert(pObject).second)
+        // The archive gives only objects of the class asked for.
+        CFTPInfo* pInfo = static_cast<CFTPInfo*>(ar.ReadObject(RUNTIME_CLASS(CFTPInfo)));
+        if (pInfo == nullptr || pInfo->m_bClaimed)
             AfxThrowArchiveException(CArchiveException::badIndex);
+        pInfo->m_bClaimed = TRUE;
         CObject* pOld = nullptr;
         if (m_mapFTPInfo.Lookup(strName, pOld))
         {
             arrReplaced.reserve(arrReplaced.size() + 1);
-            arrReplaced.emplace_back(pOld);
+            arrReplaced.emplace_back(static_cast<CFTPInfo*>(pOld));
         }
-        m_mapFTPInfo.SetAt(strName, pObject);
+        m_mapFTPInfo.SetAt(strName, pInfo);
     }
 }
 
@@ -119,6 +120,7 @@ BOOL CFTPTreeCtrl::SerializeStations(BOOL bLoad)
     DWORD& dwError = bLoad ? m_dwLoadError : m_dwSaveError;
     try
     {
+        const PasswordSeal::CKeyHold hold;
         const CString strPath = StationFilePath();
         if (bLoad)
         {

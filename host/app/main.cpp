@@ -174,9 +174,11 @@ int AddStation(const CStationModule& module, const CCommandLine& cmd)
     const std::string strMemo = cmd.Value("memo");
     const int nPort = *ParsePort(cmd.Value("port", "21"));
 
-    // Before the password is asked for: typing it would be in vain.
+    // Before a password is asked for at the terminal, typing it would be in vain; otherwise
+    // the add itself says so, and the file is read once.
     std::string strTaken;
-    if (module.FindNameIgnoringCase(strName, strTaken))
+    const bool bAsks = !cmd.Has("password-stdin") && isatty(STDIN_FILENO);
+    if (bAsks && module.FindNameIgnoringCase(strName, strTaken))
         return Fail("a station named '" + EscapeText(strTaken) + "' already exists");
 
     std::optional<std::string> password = GetPassword(cmd);
