@@ -1,6 +1,7 @@
 // corvane-host manage in a real terminal, used as a person would: it waits for a terminal of
 // the size it needs, moves in the tree with the arrows, takes typing into a field, asks before
-// a click with the mouse drops the edit, leaves with Escape, and gives the terminal back.
+// a click with the mouse drops the edit, breaks a line in the memo with Ctrl+J, leaves with
+// Escape, and gives the terminal back.
 #include "support/HostProcess.h"
 #include "support/TempHome.h"
 #include "support/TmuxSession.h"
@@ -91,6 +92,19 @@ TEST_F(ManageInTmux, BrowseEditAndLeave)
         WaitUntil([&] { return RowFrom("Site Name:").find("[beta ") != std::string::npos; }))
         << m_tmux.Screen();
     EXPECT_EQ(m_tmux.Screen().find("b.example.net"), std::string::npos) << m_tmux.Screen();
+
+    // A click in the memo focuses it; Ctrl+J breaks a line there.
+    const auto [xMemo, yMemo] = Locate(m_tmux.Screen(), "Memo:");
+    ASSERT_GE(xMemo, 0) << m_tmux.Screen();
+    client.Click(xMemo + 16, yMemo);
+    m_tmux.Type("one");
+    m_tmux.Press("C-j");
+    m_tmux.Type("two");
+    ASSERT_TRUE(WaitUntil([&] { return RowFrom("Memo:").find("one") != std::string::npos; }))
+        << m_tmux.Screen();
+    const auto [xTwo, yTwo] = Locate(m_tmux.Screen(), "two");
+    EXPECT_EQ(yTwo, yMemo + 1) << m_tmux.Screen();
+    EXPECT_EQ(xTwo, Locate(m_tmux.Screen(), "one").first) << m_tmux.Screen();
 
     m_tmux.Press("Escape");
     ASSERT_TRUE(m_tmux.WaitForScreen("manage-exit=0")) << m_tmux.Screen();
