@@ -29,16 +29,24 @@ void CFTPTreeCtrl::LoadTree()
     SerializeStations(TRUE);
 
     // The name goes to the tree whole, never through a fixed buffer: a station added through
-    // the exports may have a name of any length.
+    // the exports may have a name of any length. The items go straight to the tree's own
+    // procedure: this class handles none of them, and a file of many stations opens in about
+    // the time its load takes.
+    TVINSERTSTRUCT tvis = {};
+    tvis.hParent = hRoot;
+    tvis.hInsertAfter = TVI_LAST;
+    tvis.item.mask = kItemMask;
     HTREEITEM hCurrent = nullptr;
     HTREEITEM hFirst = nullptr;
+    CString strName;
+    CObject* pInfo = nullptr;
     POSITION pos = m_mapFTPInfo.GetStartPosition();
     while (pos != nullptr)
     {
-        CString strName;
-        CObject* pInfo = nullptr;
         m_mapFTPInfo.GetNextAssoc(pos, strName, pInfo);
-        const HTREEITEM hItem = InsertItem(kItemMask, strName, 0, 0, 0, 0, 0, hRoot, TVI_LAST);
+        tvis.item.pszText = const_cast<LPSTR>(static_cast<LPCSTR>(strName));
+        const HTREEITEM hItem = reinterpret_cast<HTREEITEM>(
+            DefWindowProc(TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&tvis)));
         if (hFirst == nullptr)
             hFirst = hItem;
         if (_mbsicmp(reinterpret_cast<const unsigned char*>(static_cast<LPCSTR>(m_strCurFTPName)),

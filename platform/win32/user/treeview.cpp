@@ -275,6 +275,7 @@ void CTreeView::TreapInsertAfter(CTreeItem* pParent, CTreeItem* pAfter, CTreeIte
     x->m_pLeft = x->m_pRight = x->m_pUp = nullptr;
     x->m_nPriority = NextPriority();
     Recalc(x);
+    const int64_t nAdded = x->m_nRowSum;
     if (pParent->m_pChildTreap == nullptr)
     {
         pParent->m_pChildTreap = x;
@@ -300,8 +301,10 @@ void CTreeView::TreapInsertAfter(CTreeItem* pParent, CTreeItem* pAfter, CTreeIte
     }
     while (x->m_pUp != nullptr && x->m_pUp->m_nPriority < x->m_nPriority)
         RotateUp(x);
+    // The rotations left the nodes above x as they were but for x's rows: adding them touches
+    // one node a level, where recalculating would read both children of each.
     for (CTreeItem* p = x->m_pUp; p != nullptr; p = p->m_pUp)
-        Recalc(p);
+        p->m_nRowSum += nAdded;
 }
 
 void CTreeView::TreapRemove(CTreeItem* pParent, CTreeItem* x)
@@ -518,9 +521,10 @@ HTREEITEM CTreeView::InsertItem(const TVINSERTSTRUCTA* pis)
     m_mapItems.emplace(x->m_nId, std::move(pNew));
 
     // Rows inserted above the first row shown push it down, so the view stays where it was.
-    if (IsVisible(x) && RowOf(x) < m_nTop)
+    // A row more never makes the first row shown fall past the end: no clamping (and no
+    // layout) per insertion.
+    if (m_nTop > 0 && IsVisible(x) && RowOf(x) < m_nTop)
         m_nTop += 1;
-    SetTop(m_nTop);
     Invalidate();
     return ToHandle(x);
 }
