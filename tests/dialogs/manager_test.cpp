@@ -483,3 +483,73 @@ TEST_F(ManagerTest, AMissingOrEmptyFileIsNotAProblem)
 }
 
 } // namespace
+
+namespace
+{
+
+// A name longer than any fixed buffer of the tree, of two-byte characters: the tree and the
+// field hold it whole, and the screen cuts it only where a character ends.
+TEST_F(ManagerTest, ALongNameIsShownWhole)
+{
+    std::string strName;
+    for (int i = 0; i < 150; ++i)
+        strName += "\xC3\xA9"; // é
+    WriteStations({{strName, "h.example", 21, "", "", "", FALSE}}, strName);
+    Run(
+        [&]
+        {
+            EXPECT_EQ(ItemTexts(), std::vector<std::string>{strName});
+            EXPECT_EQ(Text(IDC_FTPNAME), strName);
+            m_display.Then(
+                [&](const win32::Screen& screen)
+                {
+                    CRect rc;
+                    ASSERT_TRUE(Tree().GetItemRect(Item(strName), rc, TRUE));
+                    CPoint pt = rc.TopLeft();
+                    Tree().ClientToScreen(&pt);
+                    CRect rcTree;
+                    Tree().GetWindowRect(rcTree);
+                    // From the label to the tree's right border: whole é characters only.
+                    for (int x = pt.x; x < rcTree.right - 1; ++x)
+                        EXPECT_EQ(screen.At(x, pt.y).ch, U'\u00E9') << x;
+                });
+        });
+}
+
+// What a user sees of the states: the selected station bold and, while the tree has the focus,
+// reversed; disabled controls dimmed.
+TEST_F(ManagerTest, StatesShowOnTheScreen)
+{
+    WriteStations({{"alpha", "a.example", 21, "", "", "", FALSE}}, "alpha");
+    Run(
+        [&]
+        {
+            m_display.Then(
+                [&](const win32::Screen& screen)
+                {
+                    const POINT ptAlpha = FindOnScreen(screen, "alpha");
+                    ASSERT_GE(ptAlpha.x, 0);
+                    const uint8_t nAttrs = screen.At(ptAlpha.x, ptAlpha.y).attrs;
+                    EXPECT_TRUE(nAttrs & win32::CELL_BOLD);
+                    EXPECT_TRUE(nAttrs & win32::CELL_REVERSE);
+                    const POINT ptApply = FindOnScreen(screen, "Apply");
+                    ASSERT_GE(ptApply.x, 0);
+                    EXPECT_TRUE(screen.At(ptApply.x, ptApply.y).attrs & win32::CELL_DIM);
+                    const POINT ptAdd = FindOnScreen(screen, "Add");
+                    EXPECT_FALSE(screen.At(ptAdd.x, ptAdd.y).attrs & win32::CELL_DIM);
+                });
+            // The root selected: the station's fields are dimmed, its label is not bold.
+            m_display.Key(VK_HOME);
+            m_display.Then(
+                [&](const win32::Screen& screen)
+                {
+                    const POINT ptAlpha = FindOnScreen(screen, "alpha");
+                    EXPECT_FALSE(screen.At(ptAlpha.x, ptAlpha.y).attrs & win32::CELL_BOLD);
+                    RECT rc = {};
+                    GetWindowRect(Ctl(IDC_IP), &rc);
+                    EXPECT_TRUE(screen.At(rc.left + 1, rc.top).attrs & win32::CELL_DIM);
+                });
+        });
+}
+
+} // namespace
