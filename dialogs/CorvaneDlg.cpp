@@ -1,8 +1,10 @@
 #include "CorvaneDlg.h"
 
 #include "FTPInfo.h"
+#include "NewFTPStationDlg.h"
 
 #include <ZarvoCommon.h>
+#include <mbstring.h>
 
 namespace
 {
@@ -18,6 +20,12 @@ constexpr int kStationControls[] = {IDC_FTPNAME,   IDC_IP,       IDC_PORT,
 CString LoadText(LPCTSTR lpszKey, LPCTSTR lpszDefault = "")
 {
     return LoadStringFromFile("Corvane", lpszKey, lpszDefault);
+}
+
+BOOL SameIgnoringCase(const CString& str1, const CString& str2)
+{
+    return _mbsicmp(reinterpret_cast<const unsigned char*>(static_cast<LPCSTR>(str1)),
+                    reinterpret_cast<const unsigned char*>(static_cast<LPCSTR>(str2))) == 0;
 }
 
 // Texts added later than the string file's first keys default to their own words, so that
@@ -84,6 +92,9 @@ void CCorvaneDlg::DoDataExchange(CDataExchange* pDX)
 }
 
 BEGIN_MESSAGE_MAP(CCorvaneDlg, CDialog)
+ON_MESSAGE(WM_FTPINFO_APPLY, &CCorvaneDlg::OnFtpInfoApply)
+ON_BN_CLICKED(IDC_ADD, &CCorvaneDlg::OnAdd)
+ON_BN_CLICKED(IDC_APPLY, &CCorvaneDlg::OnApply)
 ON_NOTIFY(TVN_SELCHANGEDA, IDC_FTP_TREE, &CCorvaneDlg::OnSelchangedFtpTree)
 ON_EN_CHANGE(IDC_FTPNAME, &CCorvaneDlg::OnChangeStationField)
 ON_EN_CHANGE(IDC_MEMO, &CCorvaneDlg::OnChangeStationField)
@@ -182,6 +193,8 @@ void CCorvaneDlg::OnSelchangedFtpTree(NMHDR* pNMHDR, LRESULT* pResult)
 
     SetEdited(FALSE);
 
+    m_bPasswordEdited = FALSE;
+
     const HTREEITEM hOld = pNMTreeView->itemOld.hItem;
     const HTREEITEM hNew = pNMTreeView->itemNew.hItem;
     if (hOld != nullptr)
@@ -241,6 +254,9 @@ void CCorvaneDlg::OnChangeStationField()
 
 void CCorvaneDlg::OnChangeAccountField()
 {
+    if (const MSG* pMsg = GetCurrentMessage();
+        pMsg != nullptr && LOWORD(pMsg->wParam) == IDC_PASSWORD)
+        m_bPasswordEdited = TRUE;
     SendDlgItemMessage(IDC_ANONYMOUS, BM_SETCHECK, BST_UNCHECKED, 0);
     SetEdited(TRUE);
 }
@@ -253,7 +269,152 @@ void CCorvaneDlg::OnAnonymous()
     {
         m_strUserName.Empty();
         m_strPassword.Empty();
+        m_bPasswordEdited = TRUE;
         UpdateData(FALSE);
     }
     SetEdited(TRUE);
+}
+
+BOOL CCorvaneDlg::IsStationItem(HTREEITEM hItem)
+{
+    const HTREEITEM hRoot = m_treeFTP.GetRootItem();
+    return hItem != nullptr && hItem != hRoot && m_treeFTP.GetParentItem(hItem) == hRoot;
+}
+
+void CCorvaneDlg::GetTreeNames(CStringArray& arrNames)
+{
+    arrNames.RemoveAll();
+    for (HTREEITEM hItem = m_treeFTP.GetChildItem(m_treeFTP.GetRootItem()); hItem != nullptr;
+         hItem = m_treeFTP.GetNextSiblingItem(hItem))
+        arrNames.Add(m_treeFTP.GetItemText(hItem));
+}
+
+BOOL CCorvaneDlg::IsNameTaken(const CString& strName, HTREEITEM hOwn)
+{
+    for (HTREEITEM hItem = m_treeFTP.GetChildItem(m_treeFTP.GetRootItem()); hItem != nullptr;
+         hItem = m_treeFTP.GetNextSiblingItem(hItem))
+    {
+        if (hItem != hOwn && SameIgnoringCase(m_treeFTP.GetItemText(hItem), strName))
+            return TRUE;
+    }
+    // Every stored station has its item; the keys are asked all the same, so that no record
+    // is ever lost to a rename.
+    const CString strOwn = m_treeFTP.GetItemText(hOwn);
+    POSITION pos = m_treeFTP.m_mapFTPInfo.GetStartPosition();
+    CString strKey;
+    CObject* pInfo = nullptr;
+    while (pos != nullptr)
+    {
+        m_treeFTP.m_mapFTPInfo.GetNextAssoc(pos, strKey, pInfo);
+        if (strKey != strOwn && SameIgnoringCase(strKey, strName))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+LRESULT CCorvaneDlg::OnFtpInfoApply(WPARAM, LPARAM)
+{
+    return OnApply() ? 1 : 0;
+}
+
+BOOL CCorvaneDlg::OnApply()
+{
+    // Without a station selected (none, or the root) there is nothing to store or rename.
+    const HTREEITEM hSelected = m_treeFTP.GetSelectedItem();
+    if (!IsStationItem(hSelected))
+        return FALSE;
+    const CString strOldName = m_treeFTP.GetItemText(hSelected);
+
+    if (!UpdateData(TRUE))
+        return FALSE;
+    if (m_strFTPName.IsEmpty() || m_strIP.IsEmpty())
+    {
+        AfxMessageBox(LoadText("IDS_ERROR_EMPTY"), MB_OK, 0);
+        return FALSE;
+    }
+    // A rename onto another station's name would lose that station's record.
+    const BOOL bRename = !SameIgnoringCase(strOldName, m_strFTPName);
+    if (bRename && IsNameTaken(m_strFTPName, hSelected))
+    {
+        AfxMessageBox(LoadText("IDS_RENAME"), MB_OK, 0);
+        return FALSE;
+    }
+
+    CFTPInfo* pInfo = new CFTPInfo;
+    m_treeFTP.m_strCurFTPName = m_strFTPName;
+    pInfo->m_strName = m_strFTPName;
+    pInfo->m_strIP = m_strIP;
+    pInfo->m_nPort = m_nPort;
+    pInfo->m_strUserName = m_strUserName;
+    pInfo->m_strMemo = m_strMemo;
+    pInfo->m_bAnonymous = m_bAnonymous;
+
+    CObject* pOld = nullptr;
+    m_treeFTP.m_mapFTPInfo.Lookup(strOldName, pOld);
+    // A password nobody touched is kept as it was stored, sealed form included: one that this
+    // user's key cannot open shows as empty, and must not be destroyed by an Apply.
+    if (pOld != nullptr && !m_bPasswordEdited)
+        pInfo->TakeOverPassword(*static_cast<CFTPInfo*>(pOld));
+    else
+        pInfo->m_strPassword = m_strPassword;
+
+    delete pOld;
+    if (bRename)
+    {
+        m_treeFTP.m_mapFTPInfo.RemoveKey(strOldName);
+        m_treeFTP.m_mapFTPInfo.SetAt(m_strFTPName, pInfo);
+        m_treeFTP.SetItem(hSelected, TVIF_TEXT, m_strFTPName, 0, 0, 0, 0, 0);
+    }
+    else
+    {
+        // The key and the item keep their letter case; the record takes the typed one.
+        m_treeFTP.m_mapFTPInfo.SetAt(strOldName, pInfo);
+    }
+
+    SetEdited(FALSE);
+    m_bPasswordEdited = FALSE;
+    return TRUE;
+}
+
+void CCorvaneDlg::OnAdd()
+{
+    if (GetDlgItem(IDC_APPLY)->IsWindowEnabled())
+    {
+        if (!UpdateData(TRUE))
+            return;
+        if (AfxMessageBox(LoadText("IDS_SAVEWARNING"), MB_YESNO, 0) == IDYES && !OnApply())
+            return;
+        // An unapplied new station that was not stored goes. Its item's own text decides, not
+        // the site name field: after a rename answered No the field names no key, and the
+        // item of a stored station must stay.
+        const HTREEITEM hSelected = m_treeFTP.GetSelectedItem();
+        CObject* pInfo = nullptr;
+        if (IsStationItem(hSelected) &&
+            !m_treeFTP.m_mapFTPInfo.Lookup(m_treeFTP.GetItemText(hSelected), pInfo))
+            m_treeFTP.DeleteItem(hSelected);
+    }
+
+    // Every item's name, stored or not: an unapplied new station left with the arrow keys
+    // keeps its item, and a second item of its name would be one too many.
+    CStringArray arrNames;
+    GetTreeNames(arrNames);
+    CNewFTPStationDlg dlg(arrNames, nullptr);
+    if (dlg.DoModal() != IDOK)
+    {
+        m_treeFTP.SetFocus();
+        return;
+    }
+
+    TVINSERTSTRUCT tvis = {};
+    tvis.hParent = m_treeFTP.GetNextItem(nullptr, TVGN_ROOT);
+    tvis.hInsertAfter = TVI_LAST;
+    tvis.item.mask = TVIF_TEXT;
+    tvis.item.pszText = const_cast<LPSTR>(static_cast<LPCSTR>(dlg.m_strNewName));
+    const HTREEITEM hNew = m_treeFTP.InsertItem(&tvis);
+    m_treeFTP.Select(hNew, TVGN_CARET);
+    m_treeFTP.m_strCurFTPName = m_strFTPName;
+    SetEdited(TRUE);
+    GetDlgItem(IDC_CONNECT)->EnableWindow(TRUE);
+    GetDlgItem(IDC_DELETE)->EnableWindow(TRUE);
+    m_treeFTP.SetFocus();
 }

@@ -30,10 +30,17 @@ public:
     BOOL m_bAnonymous;
     CString m_strIP;
 
+    // Stores the fields as a new record of the selected station, under its name; renames the
+    // station when the name changed. FALSE when nothing was stored (the user has been told
+    // why, unless no station is selected).
+    afx_msg BOOL OnApply();
+
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
 
+    afx_msg LRESULT OnFtpInfoApply(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnAdd();
     afx_msg void OnSelchangedFtpTree(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnChangeStationField();
     afx_msg void OnChangeAccountField();
@@ -47,4 +54,15 @@ private:
     void EnableStationControls(BOOL bEnable);
     void ClearStationFields();
     void SetEdited(BOOL bEdited);
+    // A child of the root: a station's item, stored or not.
+    BOOL IsStationItem(HTREEITEM hItem);
+    // Every station item's text, in tree order: the stored stations and those Add left.
+    void GetTreeNames(CStringArray& arrNames);
+    // Another station (stored, or an item of the tree but hOwn) bears strName, letter case
+    // ignored.
+    BOOL IsNameTaken(const CString& strName, HTREEITEM hOwn);
+
+    // The user typed into the password since the selection filled it, or checked Anonymous:
+    // until then Apply keeps the stored password as it was read.
+    BOOL m_bPasswordEdited = FALSE;
 };

@@ -10,6 +10,13 @@ const StationFields kAlpha = {"alpha", "a.example", 21, "joe", "pw", "", FALSE};
 const StationFields kGamma = {"gamma", "g.example", 990, "", "", "", TRUE};
 const StationFields kBeta = {"beta", "b.example", 2121, "", "", "", TRUE};
 
+enum class Edit
+{
+    None,
+    Type,  // "x" before the address
+    Clear, // the address deleted
+};
+
 enum class Target
 {
     Label,      // the label of m_pszClicked
@@ -26,14 +33,17 @@ struct GuardCase
     // and selected, when set; else this station is selected.
     const char* pszFreshAfter;
     const char* pszSelect;
-    bool bEdit; // type into the address field first
+    Edit edit; // what the user does to the address field first
     Target target;
     const char* pszClicked;
     int nAnswer; // 0: no question expected
     // After the click:
     const char* pszSelected;
     std::vector<std::string> items;
-    bool bEdited; // Apply enabled, m_bModified, the typed address still shown
+    bool bEdited; // Apply enabled, m_bModified, the edited address still shown
+    // alpha's address in the store, and whether Apply refused with its empty-field message
+    const char* pszStoredIP;
+    bool bRefused;
 };
 
 void PrintTo(const GuardCase& c, std::ostream* os)
@@ -42,7 +52,7 @@ void PrintTo(const GuardCase& c, std::ostream* os)
 }
 
 const std::vector<std::string> kAll = {"alpha", "gamma", "beta"};
-const std::vector<std::string> kWithFresh = {"alpha", "fresh", "gamma", "beta"};
+const std::vector<std::string> kWithFreshLast = {"alpha", "gamma", "beta", "fresh"};
 
 class Guard : public ManagerTest, public ::testing::WithParamInterface<GuardCase>
 {
@@ -54,6 +64,8 @@ TEST_P(Guard, ClickOutcome)
     WriteStations({kAlpha, kGamma, kBeta}, "alpha");
     if (c.nAnswer != 0)
         m_boxes.m_answers = {c.nAnswer};
+    if (c.bRefused)
+        m_boxes.m_answers.push_back(IDOK);
     Run(
         [&]
         {
@@ -66,12 +78,16 @@ TEST_P(Guard, ClickOutcome)
             {
                 Tree().SelectItem(Item(c.pszSelect));
             }
-            const std::string strShownIP = Text(IDC_IP);
-            if (c.bEdit)
-            {
+            const std::string strShown = Text(IDC_IP);
+            const std::string strShownIP = c.edit == Edit::Type    ? "x" + strShown
+                                           : c.edit == Edit::Clear ? ""
+                                                                   : strShown;
+            if (c.edit != Edit::None)
                 Check([&] { ::SetFocus(Ctl(IDC_IP)); });
+            if (c.edit == Edit::Type)
                 m_display.Text("x");
-            }
+            for (size_t i = 0; c.edit == Edit::Clear && i < strShown.size(); ++i)
+                m_display.Key(VK_DELETE);
             Check(
                 [&, strShownIP]
                 {
@@ -112,14 +128,23 @@ TEST_P(Guard, ClickOutcome)
                         [&, strShownIP]
                         {
                             if (c.nAnswer == 0)
+                            {
                                 EXPECT_TRUE(m_boxes.m_shown.empty());
+                            }
                             else
                             {
-                                ASSERT_EQ(m_boxes.m_shown.size(), 1u);
+                                ASSERT_EQ(m_boxes.m_shown.size(), c.bRefused ? 2u : 1u);
                                 EXPECT_EQ(m_boxes.m_shown[0].strText,
                                           "The station has changes that are not applied. Apply "
                                           "them now?");
                                 EXPECT_EQ(m_boxes.m_shown[0].nType, UINT(MB_YESNO));
+                                if (c.bRefused)
+                                {
+                                    EXPECT_EQ(m_boxes.m_shown[1].strText,
+                                              "The name or the IP address is empty. Please "
+                                              "enter it.");
+                                    EXPECT_EQ(m_boxes.m_shown[1].nType, UINT(MB_OK));
+                                }
                             }
                             EXPECT_EQ(SelectedText(), c.pszSelected);
                             EXPECT_EQ(ItemTexts(), c.items);
@@ -127,12 +152,12 @@ TEST_P(Guard, ClickOutcome)
                             EXPECT_EQ(Tree().m_bModified != FALSE, c.bEdited);
                             if (c.bEdited)
                             {
-                                EXPECT_EQ(Text(IDC_IP), "x" + strShownIP);
+                                EXPECT_EQ(Text(IDC_IP), strShownIP);
                             }
-                            // Nothing reached the store: it was never applied.
+                            // Only an Apply that was asked for and passed reached the store.
                             const CFTPInfo* pAlpha = FindStation(Tree(), "alpha");
                             ASSERT_NE(pAlpha, nullptr);
-                            EXPECT_EQ(ToStd(pAlpha->m_strIP), "a.example");
+                            EXPECT_EQ(ToStd(pAlpha->m_strIP), c.pszStoredIP);
                             // The fields show what is selected.
                             if (!c.bEdited && std::string(c.pszSelected) == "gamma")
                             {
@@ -151,29 +176,35 @@ TEST_P(Guard, ClickOutcome)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Guard,
-    ::testing::Values(GuardCase{"LabelWithoutEdits", nullptr, "alpha", false, Target::Label,
-                                "gamma", 0, "gamma", kAll, false},
-                      GuardCase{"IndentWithEdits", nullptr, "alpha", true, Target::Indent, "gamma",
-                                0, "alpha", kAll, true},
-                      GuardCase{"RightOfLabelWithEdits", nullptr, "alpha", true, Target::Right,
-                                "gamma", 0, "alpha", kAll, true},
-                      GuardCase{"NowhereWithEdits", nullptr, "alpha", true, Target::Nowhere, "beta",
-                                0, "alpha", kAll, true},
-                      GuardCase{"NoOnAStoredStation", nullptr, "alpha", true, Target::Label,
-                                "gamma", IDNO, "gamma", kAll, false},
-                      GuardCase{"NoOnAnUnappliedNewStation", "beta", nullptr, true, Target::Label,
-                                "gamma", IDNO, "gamma", kAll, false},
-                      // The new item lies above the clicked one: removing it moves the clicked one
-                      // up, and the click still means the item that was clicked.
-                      GuardCase{"NoWithTheNewItemAboveTheClickedOne", "alpha", nullptr, true,
-                                Target::Label, "gamma", IDNO, "gamma", kAll, false},
-                      // Nothing answers the apply request yet: a refused apply drops the click.
-                      GuardCase{"YesRefused", nullptr, "alpha", true, Target::Label, "gamma", IDYES,
-                                "alpha", kAll, true},
-                      GuardCase{"NoOnTheCurrentStationItself", nullptr, "alpha", true,
-                                Target::Label, "alpha", IDNO, "alpha", kAll, true},
-                      GuardCase{"LabelOfTheRootWithEdits", nullptr, "gamma", true, Target::Label,
-                                "FTP Address", IDNO, "FTP Address", kAll, false}),
+    ::testing::Values(
+        GuardCase{"LabelWithoutEdits", nullptr, "alpha", Edit::None, Target::Label, "gamma", 0,
+                  "gamma", kAll, false, "a.example", false},
+        GuardCase{"IndentWithEdits", nullptr, "alpha", Edit::Type, Target::Indent, "gamma", 0,
+                  "alpha", kAll, true, "a.example", false},
+        GuardCase{"RightOfLabelWithEdits", nullptr, "alpha", Edit::Type, Target::Right, "gamma", 0,
+                  "alpha", kAll, true, "a.example", false},
+        GuardCase{"NowhereWithEdits", nullptr, "alpha", Edit::Type, Target::Nowhere, "beta", 0,
+                  "alpha", kAll, true, "a.example", false},
+        GuardCase{"NoOnAStoredStation", nullptr, "alpha", Edit::Type, Target::Label, "gamma", IDNO,
+                  "gamma", kAll, false, "a.example", false},
+        GuardCase{"NoOnAnUnappliedNewStation", "beta", nullptr, Edit::Type, Target::Label, "gamma",
+                  IDNO, "gamma", kAll, false, "a.example", false},
+        // The new item lies above the clicked one: removing it moves the clicked one up, and
+        // the click still means the item that was clicked.
+        GuardCase{"NoWithTheNewItemAboveTheClickedOne", "alpha", nullptr, Edit::Type, Target::Label,
+                  "gamma", IDNO, "gamma", kAll, false, "a.example", false},
+        GuardCase{"YesStoresThenMoves", nullptr, "alpha", Edit::Type, Target::Label, "gamma", IDYES,
+                  "gamma", kAll, false, "xa.example", false},
+        // An empty address: Apply refuses and the click is dropped, the edit kept.
+        GuardCase{"YesRefused", nullptr, "alpha", Edit::Clear, Target::Label, "gamma", IDYES,
+                  "alpha", kAll, true, "a.example", true},
+        // Yes on an unapplied new station stores it: its item stays.
+        GuardCase{"YesStoresAnUnappliedNewStation", "beta", nullptr, Edit::Type, Target::Label,
+                  "gamma", IDYES, "gamma", kWithFreshLast, false, "a.example", false},
+        GuardCase{"NoOnTheCurrentStationItself", nullptr, "alpha", Edit::Type, Target::Label,
+                  "alpha", IDNO, "alpha", kAll, true, "a.example", false},
+        GuardCase{"LabelOfTheRootWithEdits", nullptr, "gamma", Edit::Type, Target::Label,
+                  "FTP Address", IDNO, "FTP Address", kAll, false, "a.example", false}),
     [](const auto& info) { return std::string(info.param.pszName); });
 
 TEST_F(ManagerTest, AClickOnTheMinusBoxCollapsesWithoutAsking)
