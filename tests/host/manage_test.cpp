@@ -113,4 +113,72 @@ TEST_F(ManageInTmux, BrowseEditAndLeave)
     EXPECT_EQ(ReadFileBytes(m_home.StationFile()), m_strBefore);
 }
 
+// Add by keyboard, fill in the new station and Apply; Add another with the mouse; a name
+// taken in other letter case is refused.
+TEST_F(ManageInTmux, AddAndApply)
+{
+    ASSERT_TRUE(m_tmux.Start(m_home.Root(), 80, 28)) << m_tmux.Screen();
+    m_tmux.Type(HostPath() + " manage; echo manage-exit=$?");
+    m_tmux.Press("Enter");
+    ASSERT_TRUE(m_tmux.WaitForScreen("FTP Station Manager")) << m_tmux.Screen();
+
+    m_tmux.Press("M-a"); // Add
+    ASSERT_TRUE(m_tmux.WaitForScreen("FTP Station Name:")) << m_tmux.Screen();
+    m_tmux.Type("epsilon");
+    m_tmux.Press("Enter");
+    ASSERT_TRUE(
+        WaitUntil([&] { return RowFrom("Site Name:").find("[epsilon ") != std::string::npos; }))
+        << m_tmux.Screen();
+    EXPECT_NE(RowFrom("Port:").find("[21 "), std::string::npos) << m_tmux.Screen();
+    EXPECT_NE(RowFrom("UserName:").find("[x] Anonymous"), std::string::npos)
+        << m_tmux.Screen();
+    // The focus is on the tree: Add, Delete, the site name, then the address.
+    for (int i = 0; i < 4; ++i)
+        m_tmux.Press("Tab");
+    m_tmux.Type("e.example");
+    m_tmux.Press("M-p"); // Apply
+
+    // Away and back with the mouse: no question, as nothing is left unapplied, and the fields
+    // come from the store now, not from a new station's defaults.
+    CAttachedClient client(m_tmux);
+    ASSERT_TRUE(client.Started());
+    ASSERT_TRUE(WaitUntil([&] { return m_tmux.Format("#{session_attached}") == "1"; }));
+    const auto [xGamma, yGamma] = Locate(m_tmux.Screen(), "gamma");
+    client.Click(xGamma, yGamma);
+    ASSERT_TRUE(WaitUntil([&] { return RowFrom("Site Name:").find("[gamma ") != std::string::npos; }))
+        << m_tmux.Screen();
+    EXPECT_EQ(m_tmux.Screen().find("are not applied"), std::string::npos) << m_tmux.Screen();
+    const auto [xNew, yNew] = Locate(m_tmux.Screen(), "epsilon");
+    client.Click(xNew, yNew);
+    ASSERT_TRUE(
+        WaitUntil([&] { return RowFrom("IP Address:").find("[e.example") != std::string::npos; }))
+        << m_tmux.Screen();
+
+    // Add with the mouse, then a name that is taken in other letter case.
+    auto [xAdd, yAdd] = Locate(m_tmux.Screen(), "[ Add ]");
+    ASSERT_GE(xAdd, 0) << m_tmux.Screen();
+    client.Click(xAdd + 2, yAdd);
+    ASSERT_TRUE(m_tmux.WaitForScreen("FTP Station Name:")) << m_tmux.Screen();
+    m_tmux.Type("EPSILON");
+    m_tmux.Press("Enter");
+    ASSERT_TRUE(m_tmux.WaitForScreen("already exists")) << m_tmux.Screen();
+    m_tmux.Press("Enter");
+    ASSERT_TRUE(
+        WaitUntil([&] { return m_tmux.Screen().find("already exists") == std::string::npos; }))
+        << m_tmux.Screen();
+    m_tmux.Press("BSpace");
+    m_tmux.Type("2");
+    m_tmux.Press("Enter");
+    ASSERT_TRUE(
+        WaitUntil([&] { return RowFrom("Site Name:").find("[EPSILO2 ") != std::string::npos; }))
+        << m_tmux.Screen();
+    // The manager is drawn whole again once the small dialog has gone.
+    EXPECT_EQ(m_tmux.Screen().find("FTP Station Name:"), std::string::npos) << m_tmux.Screen();
+    EXPECT_NE(m_tmux.Screen().find("[ Delete ]"), std::string::npos) << m_tmux.Screen();
+
+    m_tmux.Press("Escape");
+    ASSERT_TRUE(m_tmux.WaitForScreen("manage-exit=0")) << m_tmux.Screen();
+    m_tmux.ExpectTerminalGivenBack(m_home.Root());
+}
+
 } // namespace
