@@ -45,4 +45,48 @@ TEST_F(ManagerTest, TheReadmesPictureIsWhatTheDialogDraws)
         });
 }
 
+// clang-format off
+const char kEmptyManager[] =
+        "┌─ FTP Station Manager ─────────────────────────────────────────────────────[x]┐\n"
+        "│                          ┌ FTP Information ───────────────────────────────┐  │\n"
+        "│  ┌────────────────────┐  │                                                │  │\n"
+        "│  │└─FTP Address       │  │                                                │  │\n"
+        "│  │                    │  │Site Name:    [                               ] │  │\n"
+        "│  │                    │  │                                                │  │\n"
+        "│  │                    │  │IP Address:   [               ] Port: [21    ]  │  │\n"
+        "│  │                    │  │                                                │  │\n"
+        "│  │                    │  │                                                │  │\n"
+        "│  │                    │  │UserName:     [               ] [ ] Anonymous   │  │\n"
+        "│  │                    │  │                                                │  │\n"
+        "│  │                    │  │Password:     [               ]                 │  │\n"
+        "│  │                    │  │                                                │  │\n"
+        "│  │                    │  │              ┌───────────────────────────────┐ │  │\n"
+        "│  │                    │  │Memo:         │                              ▲│ │  │\n"
+        "│  │                    │  │              │                              ░│ │  │\n"
+        "│  │                    │  │              │                              ░│ │  │\n"
+        "│  │                    │  │              │                              ░│ │  │\n"
+        "│  │                    │  │              │                              ░│ │  │\n"
+        "│  │                    │  │              │                              ▼│ │  │\n"
+        "│  │                    │  │              └───────────────────────────────┘ │  │\n"
+        "│  └────────────────────┘  └────────────────────────────────────────────────┘  │\n"
+        "│                                                                              │\n"
+        "│         [ Add ]                      [ Apply ]            [ Connect ]        │\n"
+        "│                                                                              │\n"
+        "│        [ Delete ]                                          < Close >         │\n"
+        "│                                                                              │\n"
+        "└──────────────────────────────────────────────────────────────────────────────┘\n";
+// clang-format on
+
+// Without a station file: the root alone, the station's fields empty and dimmed, Apply,
+// Connect and Delete off.
+TEST_F(ManagerTest, WithoutStationsTheScreenIsThis)
+{
+    Run(
+        [&]
+        {
+            m_display.Then([&](const win32::Screen& screen)
+                           { EXPECT_EQ(screen.ToText(), kEmptyManager) << screen.ToText(); });
+        });
+}
+
 } // namespace
