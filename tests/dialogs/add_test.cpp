@@ -144,8 +144,7 @@ TEST_F(AddTest, YesStoresTheEditsFirst)
             Check([&] { m_dlg.SetDlgItemText(IDC_IP, "new.example"); });
             ClickControl(IDC_ADD);
             ExpectNameDialog(true);
-            Check([&]
-                  { EXPECT_EQ(ToStd(FindStation(Tree(), "alpha")->m_strIP), "new.example"); });
+            Check([&] { EXPECT_EQ(ToStd(FindStation(Tree(), "alpha")->m_strIP), "new.example"); });
             m_display.Escape();
         });
 }
@@ -190,8 +189,10 @@ TEST_F(AddTest, TheNameOfAnUnappliedItemIsTaken)
                     EXPECT_NE(GetActiveWindow(), m_dlg.m_hWnd);
                 });
             m_display.Escape();
-            Check([&]
-                  { EXPECT_EQ(ItemTexts(), (std::vector<std::string>{"alpha", "gamma", "delta"})); });
+            Check(
+                [&] {
+                    EXPECT_EQ(ItemTexts(), (std::vector<std::string>{"alpha", "gamma", "delta"}));
+                });
         });
 }
 

@@ -97,20 +97,27 @@ const std::vector<std::string> kStored = {"alpha", "gamma"};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ApplyButton,
-    ::testing::Values(
-        ApplyCase{"EmptySiteName", "", nullptr, nullptr, kEmpty},
-        ApplyCase{"EmptyAddress", nullptr, "", nullptr, kEmpty},
-        // Both empty: one message.
-        ApplyCase{"BothEmpty", "", "", nullptr, kEmpty},
-        ApplyCase{"RenameOntoAnotherInOtherCase", "GAMMA", nullptr, nullptr, kTaken},
-        ApplyCase{"Rename", "delta", nullptr, nullptr, nullptr, {"gamma", "delta"},
-                  {"delta", "gamma"}, "delta", "delta", 21},
-        ApplyCase{"LetterCaseOnly", "ALPHA", nullptr, nullptr, nullptr, kStored, kStored, "alpha",
-                  "ALPHA", 21},
-        ApplyCase{"BlanksAreNotEmpty", nullptr, " ", nullptr, nullptr, kStored, kStored, "alpha",
-                  "alpha", 21},
-        ApplyCase{"PortAtTheTopOfTheRange", nullptr, nullptr, "65536", nullptr, kStored, kStored,
-                  "alpha", "alpha", 65536}),
+    ::testing::Values(ApplyCase{"EmptySiteName", "", nullptr, nullptr, kEmpty},
+                      ApplyCase{"EmptyAddress", nullptr, "", nullptr, kEmpty},
+                      // Both empty: one message.
+                      ApplyCase{"BothEmpty", "", "", nullptr, kEmpty},
+                      ApplyCase{"RenameOntoAnotherInOtherCase", "GAMMA", nullptr, nullptr, kTaken},
+                      ApplyCase{"Rename",
+                                "delta",
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                {"gamma", "delta"},
+                                {"delta", "gamma"},
+                                "delta",
+                                "delta",
+                                21},
+                      ApplyCase{"LetterCaseOnly", "ALPHA", nullptr, nullptr, nullptr, kStored,
+                                kStored, "alpha", "ALPHA", 21},
+                      ApplyCase{"BlanksAreNotEmpty", nullptr, " ", nullptr, nullptr, kStored,
+                                kStored, "alpha", "alpha", 21},
+                      ApplyCase{"PortAtTheTopOfTheRange", nullptr, nullptr, "65536", nullptr,
+                                kStored, kStored, "alpha", "alpha", 65536}),
     [](const auto& info) { return std::string(info.param.pszName); });
 
 TEST_F(ManagerTest, ApplyWithNothingEditedStoresAnEqualNewRecord)

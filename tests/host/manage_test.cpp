@@ -130,8 +130,7 @@ TEST_F(ManageInTmux, AddAndApply)
         WaitUntil([&] { return RowFrom("Site Name:").find("[epsilon ") != std::string::npos; }))
         << m_tmux.Screen();
     EXPECT_NE(RowFrom("Port:").find("[21 "), std::string::npos) << m_tmux.Screen();
-    EXPECT_NE(RowFrom("UserName:").find("[x] Anonymous"), std::string::npos)
-        << m_tmux.Screen();
+    EXPECT_NE(RowFrom("UserName:").find("[x] Anonymous"), std::string::npos) << m_tmux.Screen();
     // The focus is on the tree: Add, Delete, the site name, then the address.
     for (int i = 0; i < 4; ++i)
         m_tmux.Press("Tab");
@@ -145,7 +144,8 @@ TEST_F(ManageInTmux, AddAndApply)
     ASSERT_TRUE(WaitUntil([&] { return m_tmux.Format("#{session_attached}") == "1"; }));
     const auto [xGamma, yGamma] = Locate(m_tmux.Screen(), "gamma");
     client.Click(xGamma, yGamma);
-    ASSERT_TRUE(WaitUntil([&] { return RowFrom("Site Name:").find("[gamma ") != std::string::npos; }))
+    ASSERT_TRUE(
+        WaitUntil([&] { return RowFrom("Site Name:").find("[gamma ") != std::string::npos; }))
         << m_tmux.Screen();
     EXPECT_EQ(m_tmux.Screen().find("are not applied"), std::string::npos) << m_tmux.Screen();
     const auto [xNew, yNew] = Locate(m_tmux.Screen(), "epsilon");
