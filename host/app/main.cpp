@@ -1,5 +1,7 @@
 // corvane-host: the host program's command line over the Corvane module's exports.
 #include "CommandLine.h"
+#include "Export.h"
+#include "Import.h"
 #include "PasswordInput.h"
 #include "StationModule.h"
 
@@ -36,6 +38,16 @@ constexpr const char kUsage[] =
     "                            with --password-stdin, else asked when standard input\n"
     "                            is a terminal, else empty\n"
     "  delete NAME               delete the station\n"
+    "  import FORMAT FILE [--dry-run] [--on-conflict skip|rename|replace]\n"
+    "                            add the FTP sites of another client's file; FORMAT is\n"
+    "                            filezilla, netrc, lftp or winscp; a name taken in any\n"
+    "                            letter case is skipped, renamed NAME (2) or replaced;\n"
+    "                            --dry-run tells what would happen and writes nothing\n"
+    "  export FORMAT FILE [--force] [--with-passwords]\n"
+    "                            write every station as filezilla, netrc or lftp into\n"
+    "                            FILE (mode 0600, never over a file without --force)\n"
+    "                            or to standard output for -; passwords only with\n"
+    "                            --with-passwords\n"
     "\n"
     "Options may come before or after NAME, as --opt VALUE or --opt=VALUE; -- ends them.\n"
     "  -h, --help                print this help\n";
@@ -207,6 +219,8 @@ const Command kCommands[] = {
     {"show", 1, {"password"}, nullptr, ShowStation},
     {"add", 1, {"ip", "port", "user", "memo", "password-stdin"}, CheckAddArguments, AddStation},
     {"delete", 1, {}, nullptr, DeleteStation},
+    {"import", 2, {"dry-run", "on-conflict"}, CheckImportArguments, ImportStations},
+    {"export", 2, {"force", "with-passwords"}, CheckExportArguments, ExportStations},
 };
 
 const Command* FindCommand(const std::string& strName)
@@ -234,9 +248,10 @@ int main(int argc, char** argv)
     if (pCommand == nullptr)
         return UsageError("unknown command '" + cmd.m_strCommand + "'");
     if (cmd.m_arrArguments.size() != pCommand->nArguments)
-        return UsageError(pCommand->nArguments == 0
-                              ? std::string(pCommand->pszName) + " takes no arguments"
-                              : std::string(pCommand->pszName) + " needs exactly one NAME");
+        return UsageError(
+            pCommand->nArguments == 0   ? std::string(pCommand->pszName) + " takes no arguments"
+            : pCommand->nArguments == 1 ? std::string(pCommand->pszName) + " needs exactly one NAME"
+                                        : std::string(pCommand->pszName) + " needs FORMAT FILE");
     for (const auto& [strOption, strValue] : cmd.m_mapOptions)
         if (!pCommand->setOptions.contains(strOption))
             return UsageError("option '--" + strOption + "' does not go with " + pCommand->pszName);
