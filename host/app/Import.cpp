@@ -48,6 +48,8 @@ struct CStationIn
     std::string m_strPassword;
     std::string m_strMemo;
     std::string m_strWhere;
+    // Why the site is not added; it keeps its place so that the summary follows the file.
+    std::string m_strSkip;
 };
 
 // Quoted for the summary: anything from a file is shown escaped.
@@ -203,6 +205,11 @@ public:
     // False when the station file could not be written; strError says why.
     bool Add(const CStationIn& station, std::string& strError)
     {
+        if (!station.m_strSkip.empty())
+        {
+            m_summary.Skip(station.m_strName, station.m_strWhere, station.m_strSkip);
+            return true;
+        }
         const std::string* pTaken = m_names.Find(station.m_strName);
         if (pTaken == nullptr)
         {
@@ -333,29 +340,27 @@ int ImportStations(const CStationModule& module, const CCommandLine& cmd)
 
     // The whole file is judged before the first add: a file that cannot be taken whole
     // changes nothing.
-    CSummary skipped;
     std::vector<CStationIn> arrStations;
     for (const CSite& site : file.m_arrSites)
     {
+        CStationIn station;
         if (!site.m_strSkip.empty())
         {
-            skipped.Skip(site.m_strName, site.m_strWhere, site.m_strSkip);
+            station.m_strName = site.m_strName;
+            station.m_strWhere = site.m_strWhere;
+            station.m_strSkip = site.m_strSkip;
+            arrStations.push_back(std::move(station));
             continue;
         }
-        CStationIn station;
         if (!ToStation(site, station, strError))
         {
             Wipe(arrStations, file);
             return FailWith(strShownPath + ": " + EscapeText(site.m_strWhere) + ": " + strError +
                             "; nothing was imported");
         }
-        const std::string strRefusal = HostRefusal(station);
-        if (!strRefusal.empty())
-        {
-            skipped.Skip(station.m_strName, site.m_strWhere, strRefusal);
+        station.m_strSkip = HostRefusal(station);
+        if (!station.m_strSkip.empty())
             WipePassword(station.m_strPassword);
-            continue;
-        }
         arrStations.push_back(std::move(station));
     }
 
@@ -372,9 +377,6 @@ int ImportStations(const CStationModule& module, const CCommandLine& cmd)
     Wipe(arrStations, file);
 
     CSummary& summary = import.m_summary;
-    summary.m_nSkipped += skipped.m_nSkipped;
-    summary.m_arrLines.insert(summary.m_arrLines.end(), skipped.m_arrLines.begin(),
-                              skipped.m_arrLines.end());
     for (const std::string& strNote : file.m_arrNotes)
         summary.m_arrLines.push_back("note: " + EscapeText(strNote));
     WriteText(stdout, summary.Text(bDryRun));

@@ -103,6 +103,14 @@ bool ReadLftpBookmarks(const std::string& strText, CSiteFile& file, CSiteFileErr
             return fail(strWhere, "the bookmark's name has a bad percent-encoding");
         const std::string strUrl = Trim(strLine.substr(nBlank));
 
+        // libcurl takes "ftp:///path" as the host "path" and guesses at a text without a
+        // scheme; a bookmark is neither.
+        const size_t nScheme = strUrl.find("://");
+        if (nScheme == std::string::npos || nScheme == 0)
+            return fail(strWhere, "the URL has no scheme such as ftp://");
+        if (strUrl.compare(nScheme + 3, 1, "/") == 0 || nScheme + 3 == strUrl.size())
+            return fail(strWhere, "the URL has no host");
+
         std::unique_ptr<CURLU, CUrlDeleter> pUrl(curl_url());
         if (!pUrl)
             return fail(strWhere, "out of memory");
@@ -122,8 +130,11 @@ bool ReadLftpBookmarks(const std::string& strText, CSiteFile& file, CSiteFileErr
             continue;
         }
 
-        if (!UrlPart(pUrl.get(), CURLUPART_HOST, CURLU_URLDECODE, site.m_strHost) ||
-            site.m_strHost.empty())
+        // The parts come encoded and are decoded here: libcurl's own decoding refuses control
+        // characters, which would lose a password silently; the host's checks judge them.
+        std::string strPart;
+        if (!UrlPart(pUrl.get(), CURLUPART_HOST, 0, strPart) ||
+            !PercentDecode(strPart, site.m_strHost) || site.m_strHost.empty())
             return fail(strWhere, "the URL has no host");
         // An address of IPv6 goes into the station without the brackets of the URL.
         if (site.m_strHost.size() > 2 && site.m_strHost.front() == '[' &&
@@ -134,9 +145,13 @@ bool ReadLftpBookmarks(const std::string& strText, CSiteFile& file, CSiteFileErr
             !ParseSitePort(strPort, site.m_nPort))
             return fail(strWhere, "the port is not a number from 1 to 65535");
         // No user in the URL is lftp's anonymous login.
-        if (!UrlPart(pUrl.get(), CURLUPART_USER, CURLU_URLDECODE, site.m_strUser))
+        if (!UrlPart(pUrl.get(), CURLUPART_USER, 0, strPart))
             site.m_strUser = "anonymous";
-        UrlPart(pUrl.get(), CURLUPART_PASSWORD, CURLU_URLDECODE, site.m_strPassword);
+        else if (!PercentDecode(strPart, site.m_strUser))
+            return fail(strWhere, "the user name has a bad percent-encoding");
+        if (UrlPart(pUrl.get(), CURLUPART_PASSWORD, 0, strPart) &&
+            !PercentDecode(strPart, site.m_strPassword))
+            return fail(strWhere, "the password has a bad percent-encoding");
         file.m_arrSites.push_back(std::move(site));
     }
     return true;
