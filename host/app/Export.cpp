@@ -2,7 +2,7 @@
 
 #include "CodePageText.h"
 #include "HostOutput.h"
-#include "HostTextStandIn.h"
+#include "HostText.h"
 #include "PasswordInput.h"
 #include "formats/SiteFormats.h"
 
@@ -98,27 +98,37 @@ int ExportStations(const CStationModule& module, const CCommandLine& cmd)
     // Before any station is read: the answer would be the same afterwards.
     struct stat st;
     if (!bToStdout && !cmd.Has("force") && lstat(strPath.c_str(), &st) == 0)
-        return FailWith("cannot write " + strShownPath + ": it exists; --force writes over it");
+        return Fail("cannot write " + strShownPath + ": it exists; --force writes over it");
 
     CStringArray arrNames;
-    module.Names(arrNames);
+    const DWORD dwError = module.Names(arrNames);
+    if (dwError != ERROR_SUCCESS)
+        return StationFileFailed("read", dwError);
     std::vector<CStationOut> arrStations;
     std::vector<std::string> arrSkipped;
     size_t nLeftOut = 0;
     for (INT_PTR i = 0; i < arrNames.GetSize(); ++i)
     {
         const std::string strName(arrNames[i], static_cast<size_t>(arrNames[i].GetLength()));
-        char szIP[FTPINFO_FIELD_BUFFER] = {'\x01'};
+        char szIP[FTPINFO_FIELD_BUFFER] = {0};
         char szUser[FTPINFO_FIELD_BUFFER] = {0};
         char szPassword[FTPINFO_FIELD_BUFFER] = {0};
-        int nPort = INT_MIN;
+        int nPort = 21;
+        // Even without --with-passwords: a password left out is told, and asked for in the
+        // formats that can say so.
         module.m_pfnRetriveFTPInfoFromName(strName.c_str(), szIP, &nPort, szUser, szPassword);
+        const DWORD dwInfoError = GetLastError();
         std::string strPassword = szPassword;
         explicit_bzero(szPassword, sizeof szPassword);
-        if (nPort == INT_MIN && szIP[0] == '\x01')
+        if (dwInfoError == ERROR_NOT_FOUND)
         {
             arrSkipped.push_back("skipped '" + EscapeText(strName) + "': deleted meanwhile");
             continue;
+        }
+        if (dwInfoError != ERROR_SUCCESS)
+        {
+            WipePassword(strPassword);
+            return StationFileFailed("read", dwInfoError);
         }
 
         CStationOut station;
@@ -155,7 +165,7 @@ int ExportStations(const CStationModule& module, const CCommandLine& cmd)
     bool bWritten = true;
     if (bToStdout)
     {
-        WriteText(stdout, strText);
+        Write(stdout, strText);
         bWritten = fflush(stdout) == 0 && !ferror(stdout);
         if (!bWritten)
             strError = "cannot write the output";
@@ -167,7 +177,7 @@ int ExportStations(const CStationModule& module, const CCommandLine& cmd)
     }
     WipePassword(strText);
     if (!bWritten)
-        return FailWith(strError);
+        return Fail(strError);
 
     // Standard error, as standard output may be the file itself.
     std::string strSummary;
@@ -178,6 +188,6 @@ int ExportStations(const CStationModule& module, const CCommandLine& cmd)
     if (nLeftOut > 0)
         strSummary +=
             "; " + std::to_string(nLeftOut) + " passwords left out (--with-passwords writes them)";
-    WriteText(stderr, strSummary + "\n");
+    Write(stderr, strSummary + "\n");
     return kExitOk;
 }

@@ -1,5 +1,7 @@
-// How corvane-host's commands end: the exit statuses and the one way of telling a failure.
+// How corvane-host's commands end: the exit statuses and the ways of telling a failure.
 #pragma once
+
+#include <windows.h>
 
 #include <cstdio>
 #include <string>
@@ -9,6 +11,10 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 // Writes the bytes as they are.
-void WriteText(FILE* pFile, const std::string& str);
+void Write(FILE* pFile, const std::string& str);
 // "corvane-host: MESSAGE" on standard error; kExitFailed.
-int FailWith(const std::string& strMessage);
+int Fail(const std::string& strMessage);
+// Why the station file could not be read or written (pszDoing), as the exports reported it.
+std::string StationFileProblem(const char* pszDoing, DWORD dwError);
+// Fails with that reason; kExitFailed.
+int StationFileFailed(const char* pszDoing, DWORD dwError);

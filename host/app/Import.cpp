@@ -2,7 +2,7 @@
 
 #include "CodePageText.h"
 #include "HostOutput.h"
-#include "HostTextStandIn.h"
+#include "HostText.h"
 #include "PasswordInput.h"
 #include "ProgressBar.h"
 #include "SourceFile.h"
@@ -69,12 +69,14 @@ bool SameName(const std::string& strA, const std::string& strB)
 class CNameList
 {
 public:
-    explicit CNameList(const CStationModule& module)
+    // The names of the station file; the exports' outcome.
+    DWORD Load(const CStationModule& module)
     {
         CStringArray arrNames;
-        module.Names(arrNames);
+        const DWORD dwError = module.Names(arrNames);
         for (INT_PTR i = 0; i < arrNames.GetSize(); ++i)
             m_arrNames.emplace_back(arrNames[i], static_cast<size_t>(arrNames[i].GetLength()));
+        return dwError;
     }
     // The stored spelling of a name equal to strName with letter case ignored.
     const std::string* Find(const std::string& strName) const
@@ -198,9 +200,11 @@ class CImport
 {
 public:
     CImport(const CStationModule& module, EConflict eConflict, bool bDryRun)
-        : m_module(module), m_names(module), m_eConflict(eConflict), m_bDryRun(bDryRun)
+        : m_module(module), m_eConflict(eConflict), m_bDryRun(bDryRun)
     {
     }
+
+    DWORD LoadNames() { return m_names.Load(m_module); }
 
     // False when the station file could not be written; strError says why.
     bool Add(const CStationIn& station, std::string& strError)
@@ -259,10 +263,9 @@ private:
                               station.m_strMemo.c_str()))
         {
             const DWORD dwError = GetLastError();
-            strError =
-                dwError == ERROR_ALREADY_EXISTS
-                    ? "a station named " + Quoted(strName) + " was added meanwhile"
-                    : "the station file could not be written: " + DescribeStationError(dwError);
+            strError = dwError == ERROR_ALREADY_EXISTS
+                           ? "a station named " + Quoted(strName) + " was added meanwhile"
+                           : StationFileProblem("update", dwError);
             return false;
         }
         m_names.Add(strName);
@@ -279,11 +282,23 @@ private:
             return true;
         }
         CStoredStation old;
-        old.szIP[0] = '\x01';
         m_module.m_pfnRetriveFTPInfoFromName(strTaken.c_str(), old.szIP, &old.nPort, old.szUser,
                                              old.szPassword);
-        const bool bHadOld = old.szIP[0] != '\x01';
+        DWORD dwError = GetLastError();
+        // Deleted meanwhile: there is nothing to keep.
+        const bool bHadOld = dwError == ERROR_SUCCESS;
+        if (dwError != ERROR_SUCCESS && dwError != ERROR_NOT_FOUND)
+        {
+            strError = StationFileProblem("read", dwError);
+            return false;
+        }
         m_module.m_pfnDeleteFTPStation(strTaken.c_str());
+        dwError = GetLastError();
+        if (dwError != ERROR_SUCCESS && dwError != ERROR_NOT_FOUND)
+        {
+            strError = StationFileProblem("update", dwError);
+            return false;
+        }
         m_names.Remove(strTaken);
         if (Store(station, station.m_strName, strError))
             return true;
@@ -329,13 +344,13 @@ int ImportStations(const CStationModule& module, const CCommandLine& cmd)
 
     std::string strText, strError;
     if (!ReadSourceFile(strPath, strText, strError))
-        return FailWith("cannot read " + strShownPath + ": " + strError);
+        return Fail("cannot read " + strShownPath + ": " + strError);
 
     CSiteFile file;
     CSiteFileError error;
     if (!format.pfnRead(strText, file, error))
-        return FailWith(strShownPath + ": " + EscapeText(error.m_strWhere) + ": " +
-                        error.m_strReason + "; nothing was imported");
+        return Fail(strShownPath + ": " + EscapeText(error.m_strWhere) + ": " + error.m_strReason +
+                    "; nothing was imported");
     explicit_bzero(strText.data(), strText.size());
 
     // The whole file is judged before the first add: a file that cannot be taken whole
@@ -355,8 +370,8 @@ int ImportStations(const CStationModule& module, const CCommandLine& cmd)
         if (!ToStation(site, station, strError))
         {
             Wipe(arrStations, file);
-            return FailWith(strShownPath + ": " + EscapeText(site.m_strWhere) + ": " + strError +
-                            "; nothing was imported");
+            return Fail(strShownPath + ": " + EscapeText(site.m_strWhere) + ": " + strError +
+                        "; nothing was imported");
         }
         station.m_strSkip = HostRefusal(station);
         if (!station.m_strSkip.empty())
@@ -365,6 +380,12 @@ int ImportStations(const CStationModule& module, const CCommandLine& cmd)
     }
 
     CImport import(module, eConflict, bDryRun);
+    const DWORD dwError = import.LoadNames();
+    if (dwError != ERROR_SUCCESS)
+    {
+        Wipe(arrStations, file);
+        return StationFileFailed("read", dwError);
+    }
     bool bWritten = true;
     {
         CProgressBar progress(stderr, arrStations.size(), isatty(STDERR_FILENO) != 0);
@@ -379,8 +400,8 @@ int ImportStations(const CStationModule& module, const CCommandLine& cmd)
     CSummary& summary = import.m_summary;
     for (const std::string& strNote : file.m_arrNotes)
         summary.m_arrLines.push_back("note: " + EscapeText(strNote));
-    WriteText(stdout, summary.Text(bDryRun));
+    Write(stdout, summary.Text(bDryRun));
     if (!bWritten)
-        return FailWith(strError);
+        return Fail(strError);
     return kExitOk;
 }

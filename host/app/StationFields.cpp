@@ -1,15 +1,19 @@
 #include "StationFields.h"
 
-#include "HostTextStandIn.h"
+#include "HostText.h"
 
 namespace
 {
 
-std::string CheckLength(const std::string& str, const char* pszWhat)
+std::string CheckText(const std::string& str, const char* pszWhat, bool bLimited)
 {
-    if (str.size() > kMaxFieldBytes)
+    if (bLimited && str.size() > kMaxFieldBytes)
         return std::string(pszWhat) + " is longer than " + std::to_string(kMaxFieldBytes) +
                " bytes";
+    // Such a text would come back out as extra lines or terminal commands.
+    if (HasControlCharacters(str))
+        return std::string(pszWhat) +
+               " must not hold control characters (such as a line break or escape)";
     return std::string();
 }
 
@@ -17,24 +21,17 @@ std::string CheckLength(const std::string& str, const char* pszWhat)
 
 std::string CheckStationName(const std::string& strName)
 {
-    // A control character would reach every listing and terminal that shows the name.
-    if (HasControlCharacters(strName))
-        return "the name holds control characters";
-    return std::string();
+    return CheckText(strName, "the name", false);
 }
 
 std::string CheckStationAddress(const std::string& strIP)
 {
-    if (HasControlCharacters(strIP))
-        return "the address holds control characters";
-    return CheckLength(strIP, "the address");
+    return CheckText(strIP, "the address", true);
 }
 
 std::string CheckStationUser(const std::string& strUser)
 {
-    if (HasControlCharacters(strUser))
-        return "the user name holds control characters";
-    return CheckLength(strUser, "the user name");
+    return CheckText(strUser, "the user name", true);
 }
 
 std::string CheckStationPassword(const std::string& strPassword)

@@ -1,11 +1,13 @@
 // corvane-host: the host program's command line over the Corvane module's exports.
 #include "CommandLine.h"
 #include "Export.h"
+#include "HostOutput.h"
+#include "HostText.h"
 #include "Import.h"
 #include "PasswordInput.h"
+#include "StationFields.h"
 #include "StationModule.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -16,13 +18,6 @@
 
 namespace
 {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-
-// What RetriveFTPInfoFromName can give back whole: longer texts would come back cut.
-constexpr size_t kMaxFieldBytes = FTPINFO_FIELD_BUFFER - 1;
 
 constexpr const char kUsage[] =
     "Usage: corvane-host COMMAND [ARGUMENTS]\n"
@@ -52,15 +47,9 @@ constexpr const char kUsage[] =
     "Options may come before or after NAME, as --opt VALUE or --opt=VALUE; -- ends them.\n"
     "  -h, --help                print this help\n";
 
-void Write(FILE* pFile, const std::string& str)
+std::string ToStd(const CString& str)
 {
-    fwrite(str.data(), 1, str.size(), pFile);
-}
-
-int Fail(const std::string& strMessage)
-{
-    Write(stderr, "corvane-host: " + strMessage + "\n");
-    return kExitFailed;
+    return std::string(static_cast<LPCSTR>(str), static_cast<size_t>(str.GetLength()));
 }
 
 int UsageError(const std::string& strMessage)
@@ -72,7 +61,7 @@ int UsageError(const std::string& strMessage)
 
 int NoSuchStation(const std::string& strName)
 {
-    return Fail("no station named '" + strName + "'");
+    return Fail("no station named '" + EscapeText(strName) + "'");
 }
 
 // A port is a plain decimal number: no sign, no blanks, nothing after it.
@@ -95,38 +84,36 @@ std::optional<int> ParsePort(const std::string& strText)
 int ListStations(const CStationModule& module, const CCommandLine&)
 {
     CStringArray arrNames;
-    module.Names(arrNames);
+    const DWORD dwError = module.Names(arrNames);
+    if (dwError != ERROR_SUCCESS)
+        return StationFileFailed("read", dwError);
     for (INT_PTR i = 0; i < arrNames.GetSize(); ++i)
-    {
-        fwrite(static_cast<LPCSTR>(arrNames[i]), 1, static_cast<size_t>(arrNames[i].GetLength()),
-               stdout);
-        fputc('\n', stdout);
-    }
+        Write(stdout, EscapeText(ToStd(arrNames[i])) + "\n");
     return kExitOk;
 }
 
 int ShowStation(const CStationModule& module, const CCommandLine& cmd)
 {
     const std::string& strName = cmd.m_arrArguments.front();
-    // The export says nothing when the name is not there; the list does.
-    if (!module.HasExactName(strName))
-        return NoSuchStation(strName);
-
-    // Marks that show whether the export wrote anything: another process may have deleted
-    // the station since the list was read.
-    char szIP[FTPINFO_FIELD_BUFFER] = {'\x01'};
+    const bool bPassword = cmd.Has("password");
+    char szIP[FTPINFO_FIELD_BUFFER] = {0};
     char szUser[FTPINFO_FIELD_BUFFER] = {0};
     char szPassword[FTPINFO_FIELD_BUFFER] = {0};
-    int nPort = INT_MIN;
-    module.m_pfnRetriveFTPInfoFromName(strName.c_str(), szIP, &nPort, szUser, szPassword);
-    if (nPort == INT_MIN && szIP[0] == '\x01')
+    int nPort = 0;
+    // Without --password no password is asked for, so none is opened.
+    module.m_pfnRetriveFTPInfoFromName(strName.c_str(), szIP, &nPort, szUser,
+                                       bPassword ? szPassword : nullptr);
+    const DWORD dwError = GetLastError();
+    if (dwError == ERROR_NOT_FOUND)
         return NoSuchStation(strName);
+    if (dwError != ERROR_SUCCESS)
+        return StationFileFailed("read", dwError);
 
-    Write(stdout, std::string("address: ") + szIP + "\n");
+    Write(stdout, "address: " + EscapeText(szIP) + "\n");
     Write(stdout, "port: " + std::to_string(nPort) + "\n");
-    Write(stdout, std::string("user: ") + szUser + "\n");
-    if (cmd.Has("password"))
-        Write(stdout, std::string("password: ") + szPassword + "\n");
+    Write(stdout, "user: " + EscapeText(szUser) + "\n");
+    if (bPassword)
+        Write(stdout, "password: " + EscapeText(szPassword) + "\n");
     explicit_bzero(szPassword, sizeof szPassword);
     return kExitOk;
 }
@@ -147,10 +134,11 @@ std::string CheckAddArguments(const CCommandLine& cmd)
         return "add needs --ip ADDR";
     if (!ParsePort(cmd.Value("port", "21")))
         return "the port must be a decimal number from 0 to 65535";
-    if (cmd.Value("ip").size() > kMaxFieldBytes)
-        return "the address is longer than " + std::to_string(kMaxFieldBytes) + " bytes";
-    if (cmd.Value("user").size() > kMaxFieldBytes)
-        return "the user name is longer than " + std::to_string(kMaxFieldBytes) + " bytes";
+    for (const std::string& strProblem :
+         {CheckStationName(cmd.m_arrArguments.front()), CheckStationAddress(cmd.Value("ip")),
+          CheckStationUser(cmd.Value("user"))})
+        if (!strProblem.empty())
+            return strProblem;
     return std::string();
 }
 
@@ -162,44 +150,53 @@ int AddStation(const CStationModule& module, const CCommandLine& cmd)
     const std::string strMemo = cmd.Value("memo");
     const int nPort = *ParsePort(cmd.Value("port", "21"));
 
-    // Before the password is asked for: typing it would be in vain.
+    // Before a password is asked for at the terminal, typing it would be in vain; otherwise
+    // the add itself says so, and the file is read once.
     std::string strTaken;
-    if (module.FindNameIgnoringCase(strName, strTaken))
-        return Fail("a station named '" + strTaken + "' already exists");
+    const bool bAsks = !cmd.Has("password-stdin") && isatty(STDIN_FILENO);
+    if (bAsks && module.FindNameIgnoringCase(strName, strTaken))
+        return Fail("a station named '" + EscapeText(strTaken) + "' already exists");
 
     std::optional<std::string> password = GetPassword(cmd);
     if (!password)
-        return Fail("cannot read the password");
+        return Fail(cmd.Has("password-stdin")
+                        ? "cannot read the password from standard input (closed, not readable, "
+                          "or a line over 4 KiB)"
+                        : "cannot read the password");
     std::string strPassword = std::move(*password);
-    if (strPassword.find('\0') != std::string::npos || strPassword.size() > kMaxFieldBytes)
+    const std::string strProblem = CheckStationPassword(strPassword);
+    if (!strProblem.empty())
     {
         WipePassword(strPassword);
-        return Fail("the password must be at most " + std::to_string(kMaxFieldBytes) +
-                    " bytes and hold no zero byte");
+        return Fail(strProblem);
     }
 
     const bool bAdded =
         module.m_pfnAddNewFTPStation(strName.c_str(), strIP.c_str(), nPort, strUser.c_str(),
                                      strPassword.c_str(), strMemo.c_str());
+    const DWORD dwError = GetLastError();
     WipePassword(strPassword);
     if (bAdded)
         return kExitOk;
-    // The module refuses a taken name (another process may have just added it) and a station
-    // file it could not read or write; it does not say which.
-    if (module.FindNameIgnoringCase(strName, strTaken))
-        return Fail("a station named '" + strTaken + "' already exists");
-    return Fail("the station file could not be written");
+    // Another process may have just added the name.
+    if (dwError == ERROR_ALREADY_EXISTS)
+    {
+        if (!module.FindNameIgnoringCase(strName, strTaken))
+            strTaken = strName;
+        return Fail("a station named '" + EscapeText(strTaken) + "' already exists");
+    }
+    return StationFileFailed("update", dwError);
 }
 
 int DeleteStation(const CStationModule& module, const CCommandLine& cmd)
 {
     const std::string& strName = cmd.m_arrArguments.front();
-    if (!module.HasExactName(strName))
-        return NoSuchStation(strName);
     module.m_pfnDeleteFTPStation(strName.c_str());
-    // The export does not report a file it could not write; the list shows it.
-    if (module.HasExactName(strName))
-        return Fail("the station file could not be written");
+    const DWORD dwError = GetLastError();
+    if (dwError == ERROR_NOT_FOUND)
+        return NoSuchStation(strName);
+    if (dwError != ERROR_SUCCESS)
+        return StationFileFailed("update", dwError);
     return kExitOk;
 }
 
@@ -246,7 +243,7 @@ int main(int argc, char** argv)
 
     const Command* pCommand = FindCommand(cmd.m_strCommand);
     if (pCommand == nullptr)
-        return UsageError("unknown command '" + cmd.m_strCommand + "'");
+        return UsageError("unknown command '" + EscapeText(cmd.m_strCommand) + "'");
     if (cmd.m_arrArguments.size() != pCommand->nArguments)
         return UsageError(
             pCommand->nArguments == 0   ? std::string(pCommand->pszName) + " takes no arguments"

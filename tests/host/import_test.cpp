@@ -405,8 +405,10 @@ TEST_F(HostImport, SitesTheHostWouldRefuseAreSkippedWithTheReason)
     const HostRun r = RunHostProgram({"import", "lftp", strPath});
     EXPECT_EQ(r.nExit, 0) << r.strErr;
     EXPECT_EQ(r.strOut, "added 'ok'\n"
-                        "skipped 'bell\\x07' (line 2): the name holds control characters\n"
-                        "skipped 'tab' (line 3): the user name holds control characters\n"
+                        "skipped 'bell\\x07' (line 2): the name must not hold control characters "
+                        "(such as a line break or escape)\n"
+                        "skipped 'tab' (line 3): the user name must not hold control characters "
+                        "(such as a line break or escape)\n"
                         "skipped 'long' (line 4): the address is longer than 256 bytes\n"
                         "skipped 'nul' (line 5): the password must be at most 256 bytes and "
                         "hold no zero byte\n"

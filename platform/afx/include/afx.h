@@ -661,6 +661,28 @@ private:
         UINT nSchema;
         LoadKind kind;
     };
+    // What a storing archive has written, by address, with its index: open addressing in one
+    // array, so that each object costs no allocation of its own.
+    class CStoredMap
+    {
+    public:
+        // False when the address is not there.
+        bool Find(const void* p, DWORD& nIndex) const;
+        // False (and nothing changed) when the address is there already.
+        bool Insert(const void* p, DWORD nIndex);
+
+    private:
+        struct Slot
+        {
+            const void* p;
+            DWORD nIndex;
+        };
+        size_t SlotOf(const void* p) const;
+        void Grow();
+
+        std::vector<Slot> m_arrSlots;
+        size_t m_nCount = 0;
+    };
 
     void FillBuffer(UINT nBytesNeeded);
     void EnsureReadable(UINT nBytes);
@@ -686,7 +708,7 @@ private:
     UINT m_nBufMax;
     // Index 0 is the null reference; each new class and object takes the next.
     DWORD m_nMapCount;
-    std::unordered_map<const void*, DWORD> m_mapStored;
+    CStoredMap m_mapStored;
     std::vector<LoadEntry> m_arrLoaded;
 };
 
