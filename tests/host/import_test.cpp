@@ -619,3 +619,28 @@ TEST_F(HostImport, BadArgumentsAreUsageErrors)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(HostImport, AStationFileThatCannotBeReadStopsBothBeforeAnyChange)
+{
+    const std::string strInput = WriteInput("machine h.example\n");
+    // A directory where the file should be can be neither read nor replaced, even by root.
+    fs::create_directories(m_home.StationFile());
+    const std::string strOut = m_home.Root() + "/out";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"import", "netrc", strInput},
+          std::vector<std::string>{"export", "netrc", strOut}})
+    {
+        const HostRun r = RunHostProgram(args);
+        EXPECT_EQ(r.nExit, 1) << args[0];
+        EXPECT_EQ(r.strErr.rfind("corvane-host: cannot read the station file: ", 0), 0u)
+            << r.strErr;
+        EXPECT_EQ(r.strOut, "") << args[0];
+    }
+    EXPECT_FALSE(fs::exists(strOut));
+    EXPECT_TRUE(fs::is_empty(m_home.StationFile()));
+}
+
+} // namespace
