@@ -62,14 +62,13 @@ std::string Trim(const std::string& str)
 
 struct CReader
 {
-    const std::string& m_strText;
+    CLineIndex m_lines;
     CSiteFile& m_file;
     CSiteFileError& m_error;
 
     std::string Where(const pugi::xml_node& node) const
     {
-        return LineAt(m_strText, static_cast<size_t>(node.offset_debug())) + ", <" + node.name() +
-               ">";
+        return m_lines.LineAt(static_cast<size_t>(node.offset_debug())) + ", <" + node.name() + ">";
     }
     bool Fail(const pugi::xml_node& node, std::string strReason)
     {
@@ -182,12 +181,12 @@ bool ReadFileZillaSites(const std::string& strText, CSiteFile& file, CSiteFileEr
         doc.load_buffer(strText.data(), strText.size(), pugi::parse_default, pugi::encoding_auto);
     if (!result)
     {
-        error.m_strWhere = LineAt(strText, static_cast<size_t>(result.offset));
+        error.m_strWhere = CLineIndex(strText).LineAt(static_cast<size_t>(result.offset));
         error.m_strReason = std::string("malformed XML: ") + result.description();
         return false;
     }
     const pugi::xml_node root = doc.document_element();
-    CReader reader{strText, file, error};
+    CReader reader{CLineIndex(strText), file, error};
     if (std::string(root.name()) != "FileZilla3")
         return reader.Fail(root, "not a FileZilla site manager file: the root is not <FileZilla3>");
     const pugi::xml_node servers = root.child("Servers");

@@ -77,6 +77,7 @@ private:
 bool ReadNetrc(const std::string& strText, CSiteFile& file, CSiteFileError& error)
 {
     CTokens tokens(strText);
+    const CLineIndex lines(strText);
     std::string strToken;
     size_t nStart = 0;
     // The entry that login and password fill: a machine's, the default's (dropped) or none.
@@ -89,7 +90,7 @@ bool ReadNetrc(const std::string& strText, CSiteFile& file, CSiteFileError& erro
 
     auto fail = [&](size_t nAt, std::string strReason)
     {
-        error.m_strWhere = LineAt(strText, nAt);
+        error.m_strWhere = lines.LineAt(nAt);
         error.m_strReason = std::move(strReason);
         return false;
     };
@@ -116,13 +117,13 @@ bool ReadNetrc(const std::string& strText, CSiteFile& file, CSiteFileError& erro
             CSite site;
             site.m_strName = strMachine;
             site.m_strHost = strMachine;
-            site.m_strWhere = LineAt(strText, nKeyword);
+            site.m_strWhere = lines.LineAt(nKeyword);
             file.m_arrSites.push_back(std::move(site));
             eEntry = kMachine;
         }
         else if (strToken == "default")
         {
-            file.m_arrNotes.push_back(LineAt(strText, nKeyword) +
+            file.m_arrNotes.push_back(lines.LineAt(nKeyword) +
                                       ": the default entry names no machine and is passed over");
             eEntry = kDefault;
         }
@@ -140,7 +141,7 @@ bool ReadNetrc(const std::string& strText, CSiteFile& file, CSiteFileError& erro
             if (strToken == "login")
                 site.m_strUser = strValue;
             else if (strToken == "account")
-                file.m_arrNotes.push_back(LineAt(strText, nKeyword) +
+                file.m_arrNotes.push_back(lines.LineAt(nKeyword) +
                                           ": the account of a machine is not kept");
             else
                 site.m_strPassword = strValue;
@@ -154,7 +155,7 @@ bool ReadNetrc(const std::string& strText, CSiteFile& file, CSiteFileError& erro
                 return fail(nKeyword, "the macro '" + strMacro +
                                           "' does not end with an empty line: the file is cut "
                                           "short");
-            file.m_arrNotes.push_back(LineAt(strText, nKeyword) + ": the macro '" + strMacro +
+            file.m_arrNotes.push_back(lines.LineAt(nKeyword) + ": the macro '" + strMacro +
                                       "' is passed over, never run");
         }
         else

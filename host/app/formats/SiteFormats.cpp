@@ -44,11 +44,18 @@ std::string SiteFormatNames(bool bWritable)
     return strNames;
 }
 
-std::string LineAt(const std::string& strText, size_t nOffset)
+CLineIndex::CLineIndex(const std::string& strText)
 {
-    nOffset = std::min(nOffset, strText.size());
-    const auto nLine = std::count(strText.begin(), strText.begin() + nOffset, '\n') + 1;
-    return "line " + std::to_string(nLine);
+    m_arrLineStarts.push_back(0);
+    for (size_t i = 0; i < strText.size(); ++i)
+        if (strText[i] == '\n')
+            m_arrLineStarts.push_back(i + 1);
+}
+
+std::string CLineIndex::LineAt(size_t nOffset) const
+{
+    const auto it = std::upper_bound(m_arrLineStarts.begin(), m_arrLineStarts.end(), nOffset);
+    return "line " + std::to_string(it - m_arrLineStarts.begin());
 }
 
 bool ParseSitePort(const std::string& strText, int& nPort)

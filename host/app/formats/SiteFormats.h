@@ -71,8 +71,18 @@ bool ReadLftpBookmarks(const std::string& strText, CSiteFile& file, CSiteFileErr
 std::string WriteLftpBookmarks(const std::vector<CStationOut>& arrStations);
 bool ReadWinScpSessions(const std::string& strText, CSiteFile& file, CSiteFileError& error);
 
-// Shared by the readers: "line N" for the line that holds byte nOffset of strText.
-std::string LineAt(const std::string& strText, size_t nOffset);
+// Shared by the readers: line numbers of byte offsets, each found without walking the text
+// again, so that naming every site's line stays linear in the file.
+class CLineIndex
+{
+public:
+    explicit CLineIndex(const std::string& strText);
+    // "line N" for the line that holds byte nOffset.
+    std::string LineAt(size_t nOffset) const;
+
+private:
+    std::vector<size_t> m_arrLineStarts;
+};
 // A port as a file writes it: a decimal number from 1 to 65535, nothing else.
 bool ParseSitePort(const std::string& strText, int& nPort);
 // Percent-decoding of URLs and of names that clients percent-encode; false for a bad escape.
