@@ -11,7 +11,6 @@
 
 #include <mbstring.h>
 
-#include <climits>
 #include <cstring>
 #include <optional>
 #include <unistd.h>
@@ -132,7 +131,7 @@ struct CSummary
 };
 
 // The site's texts in the system code page; false with the reason when one cannot be shown
-// there. strName comes back as the file has it when that fails, for the message.
+// there.
 bool ToStation(const CSite& site, CStationIn& station, std::string& strError)
 {
     struct Field
@@ -348,10 +347,16 @@ int ImportStations(const CStationModule& module, const CCommandLine& cmd)
 
     CSiteFile file;
     CSiteFileError error;
-    if (!format.pfnRead(strText, file, error))
+    const bool bRead = format.pfnRead(strText, file, error);
+    // The file's passwords stay only in the sites read from it.
+    explicit_bzero(strText.data(), strText.size());
+    if (!bRead)
+    {
+        std::vector<CStationIn> arrNone;
+        Wipe(arrNone, file);
         return Fail(strShownPath + ": " + EscapeText(error.m_strWhere) + ": " + error.m_strReason +
                     "; nothing was imported");
-    explicit_bzero(strText.data(), strText.size());
+    }
 
     // The whole file is judged before the first add: a file that cannot be taken whole
     // changes nothing.
