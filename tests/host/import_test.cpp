@@ -17,7 +17,8 @@ namespace
 namespace fs = std::filesystem;
 
 // Site manager file: nested folders, a base64 and a plain password, an anonymous logon that
-// still carries a user, an SFTP site, a site over implicit TLS.
+// still carries a user, an SFTP site, a site over implicit TLS, and a site of an older file,
+// named by its own text, whose password is sealed with a master password.
 constexpr const char kFileZilla[] = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes" ?>
 <FileZilla3 version="3.66.1" platform="linux">
   <Servers>
@@ -66,6 +67,13 @@ lines</Comments>
       <Protocol>3</Protocol>
       <Name>Secure</Name>
     </Server>
+    <Server>
+      <Host>old.example.net</Host>
+      <User>dan</User>
+      <Pass encoding="crypt" pubkey="QUFBQQ==">QkJCQg==</Pass>
+      <Logontype>1</Logontype>
+      Old Style
+    </Server>
   </Servers>
 </FileZilla3>
 )";
@@ -96,7 +104,7 @@ constexpr const char kLftp[] = "# lftp bookmarks\n"
 
 // Sessions: the default settings, a folder with a percent-encoded name and an obfuscated
 // password ("Win$cp Secret" for bob at ftp.example.org), an SFTP session (no FSProtocol is
-// SFTP), an FTP session over implicit TLS.
+// SFTP), an FTP session over implicit TLS, and one whose password was kept for another host.
 constexpr const char kWinScp[] = "[Configuration\\Interface]\r\n"
                                  "Updates=0\r\n"
                                  "\r\n"
@@ -118,7 +126,14 @@ constexpr const char kWinScp[] = "[Configuration\\Interface]\r\n"
                                  "[Sessions\\Secure]\r\n"
                                  "HostName=secure.example.net\r\n"
                                  "FSProtocol=5\r\n"
-                                 "Ftps=1\r\n";
+                                 "Ftps=1\r\n"
+                                 "\r\n"
+                                 "[Sessions\\Moved]\r\n"
+                                 "HostName=new.example.org\r\n"
+                                 "UserName=bob\r\n"
+                                 "Password=A35C435F2425263E333E3A282C7239243D312C303972332E3B0B"
+                                 "3532783F2C7C0F393F2E39281D1D1D1D1D1D1D1D1D1D1D1D\r\n"
+                                 "FSProtocol=5\r\n";
 
 struct Station
 {
@@ -203,14 +218,18 @@ TEST_F(HostImport, ReadsOneFileOfEachFormat)
          kFileZilla,
          {{"Home", Shown("ftp.example.com", 2121, "alice", "fz-Secret-1")},
           {"Work/Clients/Caf\xC3\xA9", Shown("files.example.org", 21, "carol", "plain & simple")},
-          {"Work/Mirror", Shown("mirror.example.net", 21, "anonymous", "")}},
+          {"Work/Mirror", Shown("mirror.example.net", 21, "anonymous", "")},
+          {"Old Style", Shown("old.example.net", 21, "dan", "")}},
          "added 'Home'\n"
          "added 'Work/Clients/Caf\xC3\xA9'\n"
          "added 'Work/Mirror'\n"
          "skipped 'Work/Shell' (line 36, <Server>): an SFTP site\n"
          "skipped 'Secure' (line 43, <Server>): an FTP site over implicit TLS, which a station "
          "cannot say\n"
-         "3 added, 0 renamed, 0 replaced, 2 skipped\n"},
+         "added 'Old Style'\n"
+         "note: line 49, <Server>: the password is sealed with a master password and is not "
+         "brought over\n"
+         "4 added, 0 renamed, 0 replaced, 2 skipped\n"},
         {"netrc",
          kNetrc,
          {{"ftp.example.com", Shown("ftp.example.com", 21, "alice", "nr Secret \"2\"")},
@@ -237,13 +256,17 @@ TEST_F(HostImport, ReadsOneFileOfEachFormat)
          "4 added, 0 renamed, 0 replaced, 1 skipped\n"},
         {"winscp",
          kWinScp,
-         {{"Work/Box One", Shown("ftp.example.org", 2121, "bob", "Win$cp Secret")}},
+         {{"Work/Box One", Shown("ftp.example.org", 2121, "bob", "Win$cp Secret")},
+          {"Moved", Shown("new.example.org", 21, "bob", "")}},
          "added 'Work/Box One'\n"
          "skipped 'Shell' ([Sessions\\\\Shell]): an SFTP site\n"
          "skipped 'Secure' ([Sessions\\\\Secure]): an FTP site over implicit TLS, which a "
          "station cannot say\n"
+         "added 'Moved'\n"
          "note: [Sessions\\\\Default%20Settings]: the default settings are passed over\n"
-         "1 added, 0 renamed, 0 replaced, 2 skipped\n"},
+         "note: [Sessions\\\\Moved]: the password was kept for another user or host and is not "
+         "brought over\n"
+         "2 added, 0 renamed, 0 replaced, 2 skipped\n"},
     };
     for (const Case& c : cases)
     {

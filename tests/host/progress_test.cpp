@@ -82,7 +82,8 @@ TEST(ProgressBarRender, FillsInProportionAndNeverPastTheEnd)
         EXPECT_EQ(strBar.substr(0, 32),
                   "[" + std::string(c.nFilled, '#') + std::string(30 - c.nFilled, ' ') + "]")
             << c.nDone << "/" << c.nTotal;
-        EXPECT_EQ(strBar.substr(32), " " + std::to_string(c.nDone) + "/" + std::to_string(c.nTotal));
+        EXPECT_EQ(strBar.substr(32),
+                  " " + std::to_string(c.nDone) + "/" + std::to_string(c.nTotal));
     }
 }
 
