@@ -37,6 +37,42 @@ void CFTPInfo::TakeOverPassword(const CFTPInfo& other)
     m_bPasswordOpened = other.m_bPasswordOpened;
 }
 
+CFTPInfo* CFTPInfo::Clone() const
+{
+    CFTPInfo* pCopy = new CFTPInfo;
+    pCopy->m_strName = m_strName;
+    pCopy->m_strIP = m_strIP;
+    pCopy->m_nPort = m_nPort;
+    pCopy->m_strUserName = m_strUserName;
+    pCopy->m_strMemo = m_strMemo;
+    pCopy->m_bAnonymous = m_bAnonymous;
+    pCopy->TakeOverPassword(*this);
+    return pCopy;
+}
+
+BOOL CFTPInfo::HasSameValues(CFTPInfo& other)
+{
+    if (m_strName != other.m_strName || m_strIP != other.m_strIP || m_nPort != other.m_nPort ||
+        m_strUserName != other.m_strUserName || m_strMemo != other.m_strMemo ||
+        (m_bAnonymous != FALSE) != (other.m_bAnonymous != FALSE))
+        return FALSE;
+    // The same sealed bytes, unchanged on both sides, hold the same password: no need to open.
+    const auto unchanged = [](const CFTPInfo& info)
+    {
+        return info.m_bPasswordOpened ? info.m_strPassword == info.m_strOpenedPassword
+                                      : info.m_strPassword.IsEmpty();
+    };
+    if (!m_strSealedPassword.IsEmpty() && m_strSealedPassword == other.m_strSealedPassword &&
+        unchanged(*this) && unchanged(other))
+        return TRUE;
+    const BOOL bOpened = OpenPassword();
+    const BOOL bOtherOpened = other.OpenPassword();
+    if (!bOpened || !bOtherOpened)
+        return bOpened == bOtherOpened && m_strSealedPassword == other.m_strSealedPassword &&
+               m_strPassword == other.m_strPassword;
+    return m_strPassword == other.m_strPassword;
+}
+
 void CFTPInfo::Serialize(CArchive& ar)
 {
     if (ar.IsStoring())

@@ -27,6 +27,13 @@ public:
     // user cannot open is not destroyed. Replaces whatever password this record held.
     void TakeOverPassword(const CFTPInfo& other);
 
+    // A new record with the same values, its password taken over as stored.
+    CFTPInfo* Clone() const;
+
+    // Every member equal to other's, passwords compared in the clear (opened where needed; one
+    // that cannot be opened is compared by its sealed form).
+    BOOL HasSameValues(CFTPInfo& other);
+
     CString m_strName;
     CString m_strIP;
     int m_nPort;

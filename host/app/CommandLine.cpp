@@ -20,6 +20,8 @@ constexpr OptionSpec kOptions[] = {
     {"memo", true},
     {"password", false},
     {"password-stdin", false},
+    {"exec", true},
+    {"timeout", true},
     {"dry-run", false},
     {"on-conflict", true},
     {"force", false},

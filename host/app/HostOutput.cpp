@@ -13,15 +13,7 @@ int Fail(const std::string& strMessage)
     return kExitFailed;
 }
 
-std::string StationFileProblem(const char* pszDoing, DWORD dwError)
-{
-    if (dwError == ERROR_SHARING_VIOLATION || dwError == ERROR_LOCK_VIOLATION)
-        return "the station file is busy: another program kept it locked for too long; try again";
-    return std::string("cannot ") + pszDoing +
-           " the station file: " + DescribeStationError(dwError);
-}
-
 int StationFileFailed(const char* pszDoing, DWORD dwError)
 {
-    return Fail(StationFileProblem(pszDoing, dwError));
+    return Fail(DescribeStationFileFailure(pszDoing, dwError));
 }

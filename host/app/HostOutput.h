@@ -14,7 +14,6 @@ constexpr int kExitUsage = 2;
 void Write(FILE* pFile, const std::string& str);
 // "corvane-host: MESSAGE" on standard error; kExitFailed.
 int Fail(const std::string& strMessage);
-// Why the station file could not be read or written (pszDoing), as the exports reported it.
-std::string StationFileProblem(const char* pszDoing, DWORD dwError);
-// Fails with that reason; kExitFailed.
+// Why the station file could not be read or written (pszDoing), as the exports reported it;
+// kExitFailed.
 int StationFileFailed(const char* pszDoing, DWORD dwError);

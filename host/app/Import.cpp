@@ -264,7 +264,7 @@ private:
             const DWORD dwError = GetLastError();
             strError = dwError == ERROR_ALREADY_EXISTS
                            ? "a station named " + Quoted(strName) + " was added meanwhile"
-                           : StationFileProblem("update", dwError);
+                           : DescribeStationFileFailure("update", dwError);
             return false;
         }
         m_names.Add(strName);
@@ -288,14 +288,14 @@ private:
         const bool bHadOld = dwError == ERROR_SUCCESS;
         if (dwError != ERROR_SUCCESS && dwError != ERROR_NOT_FOUND)
         {
-            strError = StationFileProblem("read", dwError);
+            strError = DescribeStationFileFailure("read", dwError);
             return false;
         }
         m_module.m_pfnDeleteFTPStation(strTaken.c_str());
         dwError = GetLastError();
         if (dwError != ERROR_SUCCESS && dwError != ERROR_NOT_FOUND)
         {
-            strError = StationFileProblem("update", dwError);
+            strError = DescribeStationFileFailure("update", dwError);
             return false;
         }
         m_names.Remove(strTaken);

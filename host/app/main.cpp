@@ -1,5 +1,6 @@
 // corvane-host: the host program's command line over the Corvane module's exports.
 #include "CommandLine.h"
+#include "Connect.h"
 #include "Export.h"
 #include "HostOutput.h"
 #include "HostText.h"
@@ -33,6 +34,13 @@ constexpr const char kUsage[] =
     "                            with --password-stdin, else asked when standard input\n"
     "                            is a terminal, else empty\n"
     "  delete NAME               delete the station\n"
+    "  connect NAME [--exec CMD] [--timeout S]\n"
+    "                            log in to the station's server and list its starting\n"
+    "                            directory; with --exec instead run CMD through /bin/sh -c\n"
+    "                            with the station in CORVANE_STATION, CORVANE_ADDRESS,\n"
+    "                            CORVANE_PORT, CORVANE_USER and CORVANE_PASSWORD and end\n"
+    "                            with its status; give up when the server is silent for\n"
+    "                            S seconds (15 unless given)\n"
     "  import FORMAT FILE [--dry-run] [--on-conflict skip|rename|replace]\n"
     "                            add the FTP sites of another client's file; FORMAT is\n"
     "                            filezilla, netrc, lftp or winscp; a name taken in any\n"
@@ -200,6 +208,19 @@ int DeleteStation(const CStationModule& module, const CCommandLine& cmd)
     return kExitOk;
 }
 
+std::string CheckConnectArguments(const CCommandLine& cmd)
+{
+    CConnectOptions options;
+    return GetConnectOptions(cmd, options);
+}
+
+int ConnectStation(const CStationModule& module, const CCommandLine& cmd)
+{
+    CConnectOptions options;
+    GetConnectOptions(cmd, options);
+    return ConnectToStation(module, cmd.m_arrArguments.front(), options);
+}
+
 struct Command
 {
     const char* pszName;
@@ -216,6 +237,7 @@ const Command kCommands[] = {
     {"show", 1, {"password"}, nullptr, ShowStation},
     {"add", 1, {"ip", "port", "user", "memo", "password-stdin"}, CheckAddArguments, AddStation},
     {"delete", 1, {}, nullptr, DeleteStation},
+    {"connect", 1, {"exec", "timeout"}, CheckConnectArguments, ConnectStation},
     {"import", 2, {"dry-run", "on-conflict"}, CheckImportArguments, ImportStations},
     {"export", 2, {"force", "with-passwords"}, CheckExportArguments, ExportStations},
 };

@@ -161,14 +161,14 @@ protected:
     void Add(const std::string& strName, const std::string& strIP, const std::string& strUser,
              const std::string& strPassword, int nPort = 21)
     {
-        const HostRun r = RunHostProgram({"add", "--password-stdin", "--ip", strIP, "--user",
-                                          strUser, "--port", std::to_string(nPort), "--", strName},
-                                         strPassword + "\n");
+        const RunResult r = RunHost({"add", "--password-stdin", "--ip", strIP, "--user", strUser,
+                                     "--port", std::to_string(nPort), "--", strName},
+                                    strPassword + "\n");
         ASSERT_EQ(r.nExit, 0) << r.strErr;
     }
     std::vector<std::string> List()
     {
-        const HostRun r = RunHostProgram({"list"});
+        const RunResult r = RunHost({"list"});
         EXPECT_EQ(r.nExit, 0) << r.strErr;
         std::vector<std::string> arrNames;
         for (size_t nStart = 0, nEnd; (nEnd = r.strOut.find('\n', nStart)) != std::string::npos;
@@ -178,7 +178,7 @@ protected:
     }
     std::string Show(const std::string& strName)
     {
-        return RunHostProgram({"show", "--password", "--", strName}).strOut;
+        return RunHost({"show", "--password", "--", strName}).strOut;
     }
     // Every station in order, with what show prints for it.
     std::vector<Station> Stations()
@@ -274,14 +274,14 @@ TEST_F(HostImport, ReadsOneFileOfEachFormat)
         const std::string strPath = home.Root() + "/sites";
         ASSERT_TRUE(WriteFileBytes(strPath, c.strText));
 
-        const HostRun dry = RunHostProgram({"import", "--dry-run", c.pszFormat, strPath});
+        const RunResult dry = RunHost({"import", "--dry-run", c.pszFormat, strPath});
         EXPECT_EQ(dry.nExit, 0) << c.pszFormat << ": " << dry.strErr;
         EXPECT_EQ(dry.strOut, c.strSummary.substr(0, c.strSummary.size() - 1) +
                                   " (dry run: nothing was written)\n")
             << c.pszFormat;
         EXPECT_FALSE(fs::exists(home.StationFile())) << c.pszFormat;
 
-        const HostRun r = RunHostProgram({"import", c.pszFormat, strPath});
+        const RunResult r = RunHost({"import", c.pszFormat, strPath});
         EXPECT_EQ(r.nExit, 0) << c.pszFormat << ": " << r.strErr;
         EXPECT_EQ(r.strOut, c.strSummary) << c.pszFormat;
         EXPECT_EQ(r.strErr, "") << c.pszFormat;
@@ -364,8 +364,8 @@ TEST_F(HostImport, BadInputIsRefusedWholeWithWhereAndWhy)
         const std::string strPath = WriteInput(c.strText);
         for (const char* pszConflict : {"skip", "replace"})
         {
-            const HostRun r =
-                RunHostProgram({"import", c.pszFormat, strPath, "--on-conflict", pszConflict});
+            const RunResult r =
+                RunHost({"import", c.pszFormat, strPath, "--on-conflict", pszConflict});
             EXPECT_EQ(r.nExit, 1) << c.strText;
             EXPECT_EQ(r.strOut, "") << c.strText;
             EXPECT_EQ(r.strErr.rfind("corvane-host: " + strPath + c.strMessage, 0), 0u)
@@ -382,7 +382,7 @@ TEST_F(HostImport, NameOutsideADoubleByteCodePageIsRefused)
 {
     const std::string strPath = WriteInput("machine caf\xC3\xA9.example\n");
     setenv("WIN32_ACP", "932", 1);
-    const HostRun r = RunHostProgram({"import", "netrc", strPath});
+    const RunResult r = RunHost({"import", "netrc", strPath});
     unsetenv("WIN32_ACP");
     EXPECT_EQ(r.nExit, 1);
     EXPECT_EQ(r.strErr, "corvane-host: " + strPath +
@@ -408,7 +408,7 @@ TEST_F(HostImport, FilesThatCannotBeReadAreRefused)
     };
     for (const Case& c : cases)
     {
-        const HostRun r = RunHostProgram({"import", "netrc", c.strPath});
+        const RunResult r = RunHost({"import", "netrc", c.strPath});
         EXPECT_EQ(r.nExit, 1) << c.strPath;
         EXPECT_EQ(r.strErr, "corvane-host: cannot read " + c.strPath + ": " + c.strReason + "\n");
     }
@@ -425,7 +425,7 @@ TEST_F(HostImport, SitesTheHostWouldRefuseAreSkippedWithTheReason)
                                            strLong +
                                            "/\n"
                                            "nul\tftp://u:a%00b@h.example/\n");
-    const HostRun r = RunHostProgram({"import", "lftp", strPath});
+    const RunResult r = RunHost({"import", "lftp", strPath});
     EXPECT_EQ(r.nExit, 0) << r.strErr;
     EXPECT_EQ(r.strOut, "added 'ok'\n"
                         "skipped 'bell\\x07' (line 2): the name must not hold control characters "
@@ -489,15 +489,15 @@ TEST_F(HostImport, TakenNamesInAnyLetterCaseAreSkippedRenamedOrReplaced)
         ASSERT_TRUE(WriteFileBytes(strPath, strNetrc));
         const std::string strBefore = ReadFileBytes(home.StationFile());
 
-        const HostRun dry = RunHostProgram(
-            {"import", "netrc", strPath, "--dry-run", "--on-conflict", c.pszConflict});
+        const RunResult dry =
+            RunHost({"import", "netrc", strPath, "--dry-run", "--on-conflict", c.pszConflict});
         EXPECT_EQ(dry.strOut, c.strSummary.substr(0, c.strSummary.size() - 1) +
                                   " (dry run: nothing was written)\n")
             << c.pszConflict;
         EXPECT_EQ(ReadFileBytes(home.StationFile()), strBefore) << c.pszConflict;
 
-        const HostRun r = RunHostProgram(
-            {"import", "netrc", strPath, "--on-conflict=" + std::string(c.pszConflict)});
+        const RunResult r =
+            RunHost({"import", "netrc", strPath, "--on-conflict=" + std::string(c.pszConflict)});
         EXPECT_EQ(r.nExit, 0) << c.pszConflict << ": " << r.strErr;
         EXPECT_EQ(r.strOut, c.strSummary) << c.pszConflict;
         ExpectStations(Stations(), c.arrStations, c.pszConflict);
@@ -561,7 +561,7 @@ TEST_F(HostImport, ExportThenImportGivesTheStationsBack)
                 std::vector<std::string> args = {"export", c.pszFormat, strFile};
                 if (bPasswords)
                     args.push_back("--with-passwords");
-                const HostRun r = RunHostProgram(args);
+                const RunResult r = RunHost(args);
                 ASSERT_EQ(r.nExit, 0) << strWhat << ": " << r.strErr;
                 struct stat st;
                 ASSERT_EQ(stat(strFile.c_str(), &st), 0);
@@ -578,7 +578,7 @@ TEST_F(HostImport, ExportThenImportGivesTheStationsBack)
             CTempHome target;
             const std::string strPath = target.Root() + "/in";
             ASSERT_TRUE(WriteFileBytes(strPath, ReadFileBytes(m_home.Root() + "/" + c.pszFormat)));
-            const HostRun r = RunHostProgram({"import", c.pszFormat, strPath});
+            const RunResult r = RunHost({"import", c.pszFormat, strPath});
             EXPECT_EQ(r.nExit, 0) << strWhat << ": " << r.strErr;
             ExpectStations(Stations(), arrExpected, strWhat);
         }
@@ -591,13 +591,13 @@ TEST_F(HostImport, ExportWritesNothingOverAFileUnlessForced)
     const std::string strPath = WriteInput("precious\n", "out");
     chmod(strPath.c_str(), 0644);
 
-    const HostRun refused = RunHostProgram({"export", "lftp", strPath});
+    const RunResult refused = RunHost({"export", "lftp", strPath});
     EXPECT_EQ(refused.nExit, 1);
     EXPECT_EQ(refused.strErr,
               "corvane-host: cannot write " + strPath + ": it exists; --force writes over it\n");
     EXPECT_EQ(ReadFileBytes(strPath), "precious\n");
 
-    const HostRun forced = RunHostProgram({"export", "lftp", strPath, "--force"});
+    const RunResult forced = RunHost({"export", "lftp", strPath, "--force"});
     EXPECT_EQ(forced.nExit, 0) << forced.strErr;
     EXPECT_EQ(ReadFileBytes(strPath), "Home\tftp://alice@ftp.example.com:21/\n");
     struct stat st;
@@ -607,12 +607,12 @@ TEST_F(HostImport, ExportWritesNothingOverAFileUnlessForced)
                                  ", 0 skipped; 1 passwords left out (--with-passwords writes "
                                  "them)\n");
 
-    const HostRun toStdout = RunHostProgram({"export", "netrc", "-", "--with-passwords"});
+    const RunResult toStdout = RunHost({"export", "netrc", "-", "--with-passwords"});
     EXPECT_EQ(toStdout.nExit, 0) << toStdout.strErr;
     EXPECT_EQ(toStdout.strOut, "machine ftp.example.com login alice password Ex-Secret-1\n");
     EXPECT_EQ(toStdout.strErr, "1 exported to standard output, 0 skipped\n");
 
-    const HostRun noDir = RunHostProgram({"export", "netrc", m_home.Root() + "/none/out"});
+    const RunResult noDir = RunHost({"export", "netrc", m_home.Root() + "/none/out"});
     EXPECT_EQ(noDir.nExit, 1);
     EXPECT_NE(noDir.strErr.find("No such file or directory"), std::string::npos) << noDir.strErr;
 }
@@ -634,7 +634,7 @@ TEST_F(HostImport, BadArgumentsAreUsageErrors)
     };
     for (const std::vector<std::string>& args : cases)
     {
-        const HostRun r = RunHostProgram(args);
+        const RunResult r = RunHost(args);
         EXPECT_EQ(r.nExit, 2) << args.size();
         EXPECT_NE(r.strErr.find("Usage: corvane-host"), std::string::npos) << r.strErr;
     }
@@ -656,7 +656,7 @@ TEST_F(HostImport, AStationFileThatCannotBeReadStopsBothBeforeAnyChange)
          {std::vector<std::string>{"import", "netrc", strInput},
           std::vector<std::string>{"export", "netrc", strOut}})
     {
-        const HostRun r = RunHostProgram(args);
+        const RunResult r = RunHost(args);
         EXPECT_EQ(r.nExit, 1) << args[0];
         EXPECT_EQ(r.strErr.rfind("corvane-host: cannot read the station file: ", 0), 0u)
             << r.strErr;

@@ -1,5 +1,4 @@
 #include "support/HostProcess.h"
-
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -11,44 +10,45 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace
-{
-
-// How long a child may take before the test gives up on it: a guard against a hang, not a
-// speed goal.
-constexpr int kHangGuardMs = 60000;
-
-} // namespace
-
-std::string HostProgramPath()
+std::string HostPath()
 {
     return BuildDir() + "/bin/corvane-host";
 }
 
-HostRun RunHostProgram(const std::vector<std::string>& args,
-                       const std::optional<std::string>& stdinText)
+void ExecHost(const std::vector<std::string>& args)
 {
-    int inPipe[2], outPipe[2], errPipe[2];
-    if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0)
-        throw std::runtime_error("pipe");
-    std::string strHost = HostProgramPath();
     std::vector<char*> argv;
+    std::string strHost = HostPath();
     argv.push_back(strHost.data());
     for (const std::string& strArg : args)
         argv.push_back(const_cast<char*>(strArg.c_str()));
     argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
 
+RunResult RunHost(const std::vector<std::string>& args, const std::optional<std::string>& stdinText,
+                  const char* pszStdoutFile, const char* pszStdinFile)
+{
+    int inPipe[2], outPipe[2], errPipe[2];
+    if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0)
+        throw std::runtime_error("pipe");
     const pid_t pid = fork();
     if (pid == 0)
     {
-        const int fdIn = stdinText ? inPipe[0] : open("/dev/null", O_RDONLY);
-        dup2(fdIn, 0);
-        dup2(outPipe[1], 1);
+        int fdIn = stdinText ? inPipe[0] : open("/dev/null", O_RDONLY);
+        if (pszStdinFile != nullptr)
+            fdIn = *pszStdinFile == '\0' ? -1 : open(pszStdinFile, O_RDONLY);
+        const int fdOut = pszStdoutFile ? open(pszStdoutFile, O_WRONLY) : outPipe[1];
+        if (fdIn >= 0)
+            dup2(fdIn, 0);
+        else
+            close(0);
+        dup2(fdOut, 1);
         dup2(errPipe[1], 2);
         for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
             close(fd);
-        execv(argv[0], argv.data());
-        _exit(127);
+        ExecHost(args);
     }
     close(inPipe[0]);
     close(outPipe[1]);
@@ -61,7 +61,7 @@ HostRun RunHostProgram(const std::vector<std::string>& args,
     }
     close(inPipe[1]);
 
-    HostRun result;
+    RunResult result;
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     std::string* outputs[2] = {&result.strOut, &result.strErr};
     int nOpen = 2;

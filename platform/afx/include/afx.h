@@ -562,6 +562,39 @@ protected:
     CString m_strFileName;
 };
 
+// A file in memory. Over a caller's buffer (nGrowBytes 0) it reads and writes within that
+// buffer, which stays the caller's; otherwise it grows its own, by at least nGrowBytes.
+class CMemFile : public CFile
+{
+    DECLARE_DYNAMIC(CMemFile)
+public:
+    explicit CMemFile(UINT nGrowBytes = 1024);
+    CMemFile(BYTE* lpBuffer, UINT nBufferSize, UINT nGrowBytes = 0);
+    ~CMemFile() override;
+
+    UINT Read(void* lpBuf, UINT nCount) override;
+    // Past a caller's fixed buffer: CMemoryException.
+    void Write(const void* lpBuf, UINT nCount) override;
+    void Flush() override {}
+    ULONGLONG Seek(LONGLONG lOff, UINT nFrom) override;
+    ULONGLONG GetLength() const override { return m_nFileSize; }
+    ULONGLONG GetPosition() const override { return m_nPosition; }
+    void SetLength(ULONGLONG dwNewLen) override;
+    void Close() override;
+    void Abort() override;
+    CString GetFilePath() const override { return CString(); }
+
+private:
+    void GrowTo(size_t nSize);
+
+    BYTE* m_lpBuffer;
+    size_t m_nBufferSize;
+    size_t m_nFileSize;
+    size_t m_nPosition;
+    UINT m_nGrowBytes;
+    bool m_bOwnsBuffer;
+};
+
 /////////////////////////////////////////////////////////////////////////////
 // CArchive: the framework's persistent format over a CFile, little-endian, buffered.
 
