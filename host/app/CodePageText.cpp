@@ -58,6 +58,11 @@ std::optional<std::string> Convert(UINT nFrom, UINT nTo, const std::string& str)
 
 } // namespace
 
+bool IsUtf8(const std::string& str)
+{
+    return str.empty() || ToWide(CP_UTF8, str).has_value();
+}
+
 std::optional<std::string> Utf8ToSystem(const std::string& strUtf8)
 {
     return Convert(CP_UTF8, CP_ACP, strUtf8);

@@ -152,8 +152,9 @@ bool ToStation(const CSite& site, CStationIn& station, std::string& strError)
         std::optional<std::string> converted = Utf8ToSystem(field.strIn);
         if (!converted)
         {
-            strError =
-                std::string(field.pszWhat) + " cannot be represented in the system code page";
+            strError = std::string(field.pszWhat) +
+                       (IsUtf8(field.strIn) ? " cannot be represented in the system code page"
+                                            : " is not valid UTF-8");
             return false;
         }
         field.strOut = std::move(*converted);

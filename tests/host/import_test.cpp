@@ -340,7 +340,7 @@ TEST_F(HostImport, BadInputIsRefusedWholeWithWhereAndWhy)
         {"netrc", strGood + "macdef m\ncd /SECRET\n", ": line 2: the macro 'm' does not end"},
         {"netrc", "login SECRET\n" + strGood, ": line 1: 'login' comes before any machine"},
         {"netrc", strGood + "machine h passwrd SECRET\n", ": line 2: unknown keyword"},
-        {"netrc", "machine caf\xE9\n", ": line 1: the name cannot be represented in the system"},
+        {"netrc", "machine caf\xE9\n", ": line 1: the name is not valid UTF-8"},
         {"lftp", "ok\tftp://good.example/\nx\tftp:///pub\n", ": line 2: the URL has no host"},
         {"lftp", "x\tftp://u:SECRET@h:99999/\n", ": line 1: the port is not a number from 1"},
         {"lftp", "x\tftp://u:SECRET@h:0/\n", ": line 1: the port is not a number from 1"},
