@@ -79,7 +79,7 @@ lines</Comments>
 )";
 
 // ftp(1)'s tokens: a quoted password with a blank and an escaped quote, a default entry and a
-// macro that must be passed over, an account, commas as separators.
+// macro that must be passed over, an account, commas as separators, words it does not know.
 constexpr const char kNetrc[] = R"(machine ftp.example.com login alice password "nr Secret \"2\""
 default login anonymous password guest@
 machine files.example.org
@@ -91,6 +91,7 @@ cd /pub
 binary
 
 machine mirror.example.net,login,anonymous
+# the end, passwrd typo
 )";
 
 // Bookmarks: percent-encoded user, password and name, a port, no user (anonymous), an IPv6
@@ -241,6 +242,7 @@ TEST_F(HostImport, ReadsOneFileOfEachFormat)
          "note: line 2: the default entry names no machine and is passed over\n"
          "note: line 6: the account of a machine is not kept\n"
          "note: line 7: the macro 'init' is passed over, never run\n"
+         "note: line 12: words that are no netrc keyword are passed over\n"
          "3 added, 0 renamed, 0 replaced, 0 skipped\n"},
         {"lftp",
          kLftp,
@@ -339,7 +341,6 @@ TEST_F(HostImport, BadInputIsRefusedWholeWithWhereAndWhy)
          ": line 3: a quoted token is not closed: the file is cut short"},
         {"netrc", strGood + "macdef m\ncd /SECRET\n", ": line 2: the macro 'm' does not end"},
         {"netrc", "login SECRET\n" + strGood, ": line 1: 'login' comes before any machine"},
-        {"netrc", strGood + "machine h passwrd SECRET\n", ": line 2: unknown keyword"},
         {"netrc", "machine caf\xE9\n", ": line 1: the name is not valid UTF-8"},
         {"lftp", "ok\tftp://good.example/\nx\tftp:///pub\n", ": line 2: the URL has no host"},
         {"lftp", "x\tftp://u:SECRET@h:99999/\n", ": line 1: the port is not a number from 1"},
@@ -664,6 +665,25 @@ TEST_F(HostImport, AStationFileThatCannotBeReadStopsBothBeforeAnyChange)
     }
     EXPECT_FALSE(fs::exists(strOut));
     EXPECT_TRUE(fs::is_empty(m_home.StationFile()));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(HostImport, NothingInAFileReadsAnotherFile)
+{
+    const std::string strSecret = WriteInput("Other-File-Secret\n", "other");
+    const std::string strPath = WriteInput(
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE FileZilla3 [<!ENTITY x SYSTEM \"file://" + strSecret +
+        "\">]>\n<FileZilla3><Servers><Server><Host>h.example</Host>"
+        "<User>&x;</User><Name>n</Name></Server></Servers></FileZilla3>\n");
+    const RunResult r = RunHost({"import", "filezilla", strPath});
+    EXPECT_EQ(r.nExit, 0) << r.strErr;
+    // The entity stays the text it is.
+    EXPECT_EQ(Show("n"), Shown("h.example", 21, "&x;", ""));
+    EXPECT_EQ(ReadFileBytes(m_home.StationFile()).find("Other-File"), std::string::npos);
 }
 
 } // namespace

@@ -159,7 +159,14 @@ bool ReadNetrc(const std::string& strText, CSiteFile& file, CSiteFileError& erro
                                       "' is passed over, never run");
         }
         else
-            return fail(nKeyword, "unknown keyword");
+        {
+            // As ftp(1) does: a word it does not know is passed over with a warning. One note
+            // a line, and never the word itself, which may be a misplaced password.
+            const std::string strNote =
+                lines.LineAt(nKeyword) + ": words that are no netrc keyword are passed over";
+            if (file.m_arrNotes.empty() || file.m_arrNotes.back() != strNote)
+                file.m_arrNotes.push_back(strNote);
+        }
     }
     if (tokens.m_bUnterminated)
         return fail(nStart, "a quoted token is not closed: the file is cut short");
