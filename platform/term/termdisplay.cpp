@@ -49,6 +49,19 @@ constexpr size_t FATAL_SIGNAL_COUNT = sizeof(FATAL_SIGNALS) / sizeof(FATAL_SIGNA
 struct sigaction g_saOld[FATAL_SIGNAL_COUNT];
 bool g_abInstalled[FATAL_SIGNAL_COUNT] = {};
 
+// A request to leave, or a terminal that went away, ends the input instead of the process, so
+// that the program can keep what it has and give the terminal back in its own time: the
+// handler only notes the signal and wakes the wait for input through a pipe. Only the first
+// one: a second, while the program has not got out yet, ends it as before.
+struct InputStop
+{
+    volatile sig_atomic_t nEndSignal = 0; // SIGTERM or SIGHUP that ended the input
+    volatile sig_atomic_t bInterrupt = 0; // a SIGINT not yet handed out as Escape
+    int fdWakeRead = -1;
+    int fdWakeWrite = -1;
+};
+InputStop g_stop;
+
 CTerminalDisplay* g_pOpenDisplay = nullptr;
 
 void RestoreTerminalNow()
@@ -87,6 +100,44 @@ void OnFatalSignal(int sig)
     errno = nSavedErrno;
 }
 
+void WakeInputWait()
+{
+    if (g_stop.fdWakeWrite < 0)
+        return;
+    const char ch = 0;
+    // A full pipe already holds a wake-up.
+    [[maybe_unused]] ssize_t n = write(g_stop.fdWakeWrite, &ch, 1);
+}
+
+// SIGTERM and SIGHUP: the end of the input, once the terminal is ours.
+void OnEndSignal(int sig)
+{
+    if (!g_restore.bActive || g_stop.nEndSignal != 0)
+    {
+        OnFatalSignal(sig);
+        return;
+    }
+    int nSavedErrno = errno;
+    g_stop.nEndSignal = sig;
+    WakeInputWait();
+    errno = nSavedErrno;
+}
+
+// SIGINT: the keyboard's interrupt, which raw mode turns into Ctrl+C, read as Escape; one sent
+// from outside means the same. A second one before the first was read ends the program.
+void OnInterruptSignal(int sig)
+{
+    if (!g_restore.bActive || g_stop.bInterrupt || g_stop.nEndSignal != 0)
+    {
+        OnFatalSignal(sig);
+        return;
+    }
+    int nSavedErrno = errno;
+    g_stop.bInterrupt = 1;
+    WakeInputWait();
+    errno = nSavedErrno;
+}
+
 void InstallSignalHandlers()
 {
     for (size_t i = 0; i < FATAL_SIGNAL_COUNT; ++i)
@@ -99,6 +150,13 @@ void InstallSignalHandlers()
             continue;
         struct sigaction sa = {};
         sa.sa_handler = OnFatalSignal;
+        // Only where the program left the signal to its default: a handler of its own says it
+        // wants to be told, and it is, once the terminal is back.
+        const bool bDefault = !(saOld.sa_flags & SA_SIGINFO) && saOld.sa_handler == SIG_DFL;
+        if (bDefault && (FATAL_SIGNALS[i] == SIGTERM || FATAL_SIGNALS[i] == SIGHUP))
+            sa.sa_handler = OnEndSignal;
+        else if (bDefault && FATAL_SIGNALS[i] == SIGINT)
+            sa.sa_handler = OnInterruptSignal;
         sigfillset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;
         if (sigaction(FATAL_SIGNALS[i], &sa, &g_saOld[i]) == 0)
@@ -116,6 +174,25 @@ void RemoveSignalHandlers()
             g_abInstalled[i] = false;
         }
     }
+}
+
+bool OpenWakePipe()
+{
+    int afd[2];
+    if (pipe2(afd, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    g_stop.fdWakeRead = afd[0];
+    g_stop.fdWakeWrite = afd[1];
+    return true;
+}
+
+void CloseWakePipe()
+{
+    if (g_stop.fdWakeRead >= 0)
+        close(g_stop.fdWakeRead);
+    if (g_stop.fdWakeWrite >= 0)
+        close(g_stop.fdWakeWrite);
+    g_stop.fdWakeRead = g_stop.fdWakeWrite = -1;
 }
 
 // A program that calls exit() with the display still open gets its terminal back too.
@@ -238,11 +315,17 @@ CTerminalDisplay::CTerminalDisplay()
     // Our handlers go in before curses starts: it puts in its own for the signals it finds at
     // their default, and those end the process with exit() rather than by the signal. Until
     // the terminal is taken over ours only pass the signal on.
-    InstallSignalHandlers();
+    g_stop.nEndSignal = 0;
+    g_stop.bInterrupt = 0;
+    const bool bWakePipe = OpenWakePipe();
+    if (bWakePipe)
+        InstallSignalHandlers();
 
     termios termiosShell = {};
     const char* pszTerm = getenv("TERM");
-    if (tcgetattr(m_nInFd, &termiosShell) != 0)
+    if (!bWakePipe)
+        m_strError = std::string("cannot wait for input: ") + strerror(errno);
+    else if (tcgetattr(m_nInFd, &termiosShell) != 0)
         m_strError = "the terminal's settings cannot be read";
     else if (pszTerm == nullptr || *pszTerm == '\0')
         m_strError = "TERM is not set";
@@ -253,6 +336,7 @@ CTerminalDisplay::CTerminalDisplay()
     if (m_pScreen == nullptr)
     {
         RemoveSignalHandlers();
+        CloseWakePipe();
         if (m_bOwnFiles)
         {
             fclose(m_pIn);
@@ -324,8 +408,42 @@ CTerminalDisplay::~CTerminalDisplay()
         fclose(m_pOut);
     }
     m_pIn = m_pOut = nullptr;
+    // After the handlers are out, so that none writes to a closed pipe.
+    CloseWakePipe();
     setlocale(LC_CTYPE, m_strOldCtype.c_str());
     g_pOpenDisplay = nullptr;
+}
+
+int CTerminalDisplay::EndSignal()
+{
+    return g_stop.nEndSignal;
+}
+
+bool CTerminalDisplay::TakeSignalEvent(win32::InputEvent& ev, bool& bEnded)
+{
+    bEnded = false;
+    if (g_stop.nEndSignal != 0)
+    {
+        bEnded = true;
+        return true;
+    }
+    if (!g_stop.bInterrupt)
+        return false;
+    g_stop.bInterrupt = 0;
+    ev = win32::InputEvent{};
+    ev.kind = win32::InputKind::Key;
+    ev.vk = VK_ESCAPE;
+    return true;
+}
+
+bool CTerminalDisplay::SignalPending()
+{
+    return g_stop.nEndSignal != 0 || g_stop.bInterrupt;
+}
+
+int CTerminalDisplay::WakeFd()
+{
+    return g_stop.fdWakeRead;
 }
 
 void CTerminalDisplay::SetMinimumSize(int cols, int rows)

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 using win32::InputEvent;
 using win32::InputKind;
@@ -155,13 +156,24 @@ int FunctionKeyFromTilde(int n)
 
 bool CTerminalDisplay::NextEvent(InputEvent& ev)
 {
-    if (!IsOpen())
+    if (!IsOpen() || m_bInputEnded)
         return false;
     for (;;)
     {
+        bool bEnded = false;
+        if (TakeSignalEvent(ev, bEnded))
+        {
+            m_bInputEnded = bEnded;
+            return !bEnded;
+        }
         Token tok;
         if (!ReadToken(-1, tok))
+        {
+            if (SignalPending())
+                continue;
+            m_bInputEnded = true;
             return false;
+        }
         InputEvent next;
         if (!Decode(tok, next))
             continue;
@@ -203,19 +215,29 @@ bool CTerminalDisplay::ReadToken(int nTimeoutMs, Token& tok)
             tok.nValue = unsigned(wch);
             return true;
         }
-        if (nTimeoutMs >= 0 || !WaitForInput())
+        if (nTimeoutMs >= 0 || SignalPending() || !WaitForInput())
             return false;
     }
 }
 
 // Blocks until the terminal has input or a signal arrives (a resize shows up at the next
-// read). False when the terminal is gone.
+// read; one of ours has left a byte in the wake pipe, so it cannot slip in before the wait).
+// False when the terminal is gone.
 bool CTerminalDisplay::WaitForInput()
 {
-    pollfd pfd = {m_nInFd, POLLIN, 0};
-    int r = poll(&pfd, 1, -1);
+    pollfd afd[2] = {{m_nInFd, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
+    int r = poll(afd, 2, -1);
     if (r < 0)
         return errno == EINTR;
+    if (afd[1].revents & POLLIN)
+    {
+        char buf[64];
+        while (read(afd[1].fd, buf, sizeof(buf)) > 0)
+        {
+        }
+        return true;
+    }
+    const pollfd& pfd = afd[0];
     if ((pfd.revents & POLLIN) == 0)
         return false; // hang-up or error with nothing left to read
     // Readable with nothing to read is the end of the input.
@@ -247,6 +269,10 @@ bool CTerminalDisplay::DecodeChar(char32_t ch, InputEvent& ev)
         return true;
     case 9:
         SetKey(ev, VK_TAB);
+        return true;
+    case 3:
+        // Ctrl+C, which raw mode keeps from becoming SIGINT, leaves the way Escape does.
+        SetKey(ev, VK_ESCAPE);
         return true;
     case 10:
         SetKey(ev, VK_RETURN, {.ctrl = true});

@@ -1,6 +1,11 @@
 // The terminal as the window system's display: draws the Screen with curses, turns the keys and
 // mouse reports the terminal sends into input events, and puts the terminal back as it found it
 // on every way out (the destructor, exit, and fatal signals).
+//
+// While it is open, SIGTERM and SIGHUP (where the program left them at their default) end the
+// input rather than the process: NextEvent returns false from then on, so every modal loop ends
+// as cancelled and the program can finish and give the terminal back itself. A second one ends
+// the process as before. Ctrl+C, and a SIGINT, is the Escape key.
 #pragma once
 
 #include "windisplay.h"
@@ -33,6 +38,10 @@ public:
     void Present(const win32::Screen& screen) override;
     bool NextEvent(win32::InputEvent& ev) override;
 
+    // SIGTERM or SIGHUP when one ended the input of the display last open, else 0. Kept after
+    // it closed, so that the program can end by that signal once it has finished.
+    static int EndSignal();
+
     // How long a lone Escape waits for the rest of an Alt key or a key sequence.
     static constexpr int ESCAPE_DELAY_MS = 25;
 
@@ -43,6 +52,13 @@ private:
         bool bKeyCode = false;
         unsigned int nValue = 0;
     };
+
+    // What the signal handlers left: Escape for an interrupt, or bEnded once the input has
+    // ended. False when there is nothing.
+    static bool TakeSignalEvent(win32::InputEvent& ev, bool& bEnded);
+    static bool SignalPending();
+    // Readable when a signal handler has something for the wait for input.
+    static int WakeFd();
 
     bool ReadToken(int nTimeoutMs, Token& tok);
     bool WaitForInput();
@@ -63,6 +79,7 @@ private:
     FILE* m_pOut = nullptr;
     bool m_bOwnFiles = false;
     int m_nInFd = -1;
+    bool m_bInputEnded = false;
     std::string m_strError;
     std::string m_strOldCtype;
 

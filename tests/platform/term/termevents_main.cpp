@@ -1,12 +1,15 @@
 // Opens the terminal display on its terminal and reports, one line each, every input event it
 // reads to the file descriptor given as the first argument. Ctrl+Q closes the display.
 //
-//   termevents <fd> [chain | nohup]
+//   termevents <fd> [chain | nohup | linger]
 //     chain: the program has a SIGTERM handler of its own (it reports and exits with 3)
 //     nohup: the program ignores SIGHUP
+//     linger: after the last event the program keeps the display open and waits for a signal,
+//             as one stuck on its way out would
 //
 // Lines: "ready <cols>x<rows>", "Key 0x09 +shift", "Char U+00E9 +alt", "MouseDown 4,2 b0",
-// "Resize 100x30", "end" (the display had no more events), "closed" (the display is gone).
+// "Resize 100x30", "end" (the display had no more events; "end SIGTERM" when a signal ended
+// them), "closed" (the display is gone).
 
 #include "termdisplay.h"
 
@@ -87,7 +90,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
     {
-        fprintf(stderr, "usage: termevents <fd> [chain | nohup]\n");
+        fprintf(stderr, "usage: termevents <fd> [chain | nohup | linger]\n");
         return 2;
     }
     g_nReportFd = atoi(argv[1]);
@@ -115,7 +118,16 @@ int main(int argc, char** argv)
             Report(Describe(ev));
         }
         if (!bMore)
-            Report("end");
+        {
+            const int nSignal = CTerminalDisplay::EndSignal();
+            Report(nSignal == 0 ? "end" : std::string("end SIG") + sigabbrev_np(nSignal));
+            // A second call says the same: the input stays ended.
+            if (display.NextEvent(ev))
+                Report("event after the end");
+        }
+        if (strMode == "linger")
+            for (;;)
+                pause();
     }
     Report("closed");
     return 0;

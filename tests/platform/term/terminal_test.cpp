@@ -1,6 +1,6 @@
 // The terminal display on a pseudo-terminal of the test's own: the bytes a terminal sends
-// become input events, a resize and a hang-up reach the program, and the terminal is given back
-// after a normal end and after a fatal signal.
+// become input events, a resize and a hang-up reach the program, a request to stop ends the
+// input, and the terminal is given back after a normal end and after a fatal signal.
 
 #include "support/TempHome.h"
 
@@ -237,7 +237,7 @@ const KeyCase KEY_CASES[] = {
     {"\033[97;5u", "Key 0x41 +ctrl"},
     {"\033\t", "Key 0x09 +alt"},
     {"\x01", "Key 0x41 +ctrl"},
-    {"\x03", "Key 0x43 +ctrl"}, // raw: no interrupt
+    {"\x03", "Key 0x1B"},       // raw: Ctrl+C is no interrupt but Escape
     {"\x13", "Key 0x53 +ctrl"}, // raw: no flow control
     {"\x1a", "Key 0x5A +ctrl"}, // raw: no suspend
     {"\xc3\xa9", "Char U+00E9"},
@@ -384,25 +384,39 @@ TEST(TerminalDisplay, ClosingGivesTheTerminalBack)
     EXPECT_NE(strAfter.find("\033[?25h"), std::string::npos) << "cursor left hidden";
 }
 
+// How a signal must leave the program.
+enum class SignalEnd
+{
+    EndsInput,      // the display reports the end of its events; the program closes it, exit 0
+    KillsProgram,   // the signal itself ends the program
+    ProgramHandler, // the program's own handler runs (it exits with 3)
+};
+
 struct SignalCase
 {
+    const char* pszName;
     int nSignal;
     const char* pszMode;
-    // How the program must end: by the signal itself, or with this exit code from its own
-    // handler.
-    int nExitCode;
+    // Sent once the first has ended the input, while the display is still open.
+    int nSecond;
+    SignalEnd eEnd;
 };
 
 void PrintTo(const SignalCase& c, std::ostream* pOut)
 {
-    *pOut << strsignal(c.nSignal) << (*c.pszMode ? " with the program's handler" : "");
+    *pOut << c.pszName;
+}
+
+std::string EndLine(int nSignal)
+{
+    return std::string("end SIG") + sigabbrev_np(nSignal);
 }
 
 class TerminalSignals : public testing::TestWithParam<SignalCase>
 {
 };
 
-TEST_P(TerminalSignals, FatalSignalGivesTheTerminalBack)
+TEST_P(TerminalSignals, SignalGivesTheTerminalBack)
 {
     const SignalCase& c = GetParam();
     CPtyProgram program("xterm-256color", c.pszMode);
@@ -415,18 +429,29 @@ TEST_P(TerminalSignals, FatalSignalGivesTheTerminalBack)
     size_t nBefore = program.Output().size();
 
     kill(program.Pid(), c.nSignal);
+    if (c.nSecond != 0)
+    {
+        ASSERT_EQ(program.NextLine(), EndLine(c.nSignal));
+        kill(program.Pid(), c.nSecond);
+    }
     int nStatus = 0;
     ASSERT_TRUE(program.WaitExit(nStatus));
-    if (c.nExitCode < 0)
+    switch (c.eEnd)
     {
+    case SignalEnd::EndsInput:
+        EXPECT_EQ(program.NextLine(), EndLine(c.nSignal));
+        EXPECT_EQ(program.NextLine(), "closed");
+        EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << "status " << nStatus;
+        break;
+    case SignalEnd::KillsProgram:
         ASSERT_TRUE(WIFSIGNALED(nStatus)) << "status " << nStatus;
-        EXPECT_EQ(WTERMSIG(nStatus), c.nSignal);
-    }
-    else
-    {
+        EXPECT_EQ(WTERMSIG(nStatus), c.nSecond != 0 ? c.nSecond : c.nSignal);
+        break;
+    case SignalEnd::ProgramHandler:
         ASSERT_TRUE(WIFEXITED(nStatus)) << "status " << nStatus;
-        EXPECT_EQ(WEXITSTATUS(nStatus), c.nExitCode);
+        EXPECT_EQ(WEXITSTATUS(nStatus), 3);
         EXPECT_EQ(program.NextLine(), "app-handler");
+        break;
     }
     EXPECT_TRUE(IsCooked(program.Settings()));
     std::string strAfter = program.Output().substr(nBefore);
@@ -435,21 +460,55 @@ TEST_P(TerminalSignals, FatalSignalGivesTheTerminalBack)
     EXPECT_NE(strAfter.find("\033[?25h"), std::string::npos) << "cursor left hidden";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignals,
-                         testing::Values(SignalCase{SIGTERM, "", -1}, SignalCase{SIGHUP, "", -1},
-                                         SignalCase{SIGINT, "", -1}, SignalCase{SIGQUIT, "", -1},
-                                         SignalCase{SIGABRT, "", -1},
-                                         SignalCase{SIGTERM, "chain", 3}),
-                         [](const testing::TestParamInfo<SignalCase>& info)
-                         {
-                             std::string str = strsignal(info.param.nSignal);
-                             std::string strName;
-                             for (char c : str)
-                             {
-                                 if (isalnum((unsigned char)c))
-                                     strName += c;
-                             }
-                             return strName + (*info.param.pszMode ? "_ProgramHandler" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, TerminalSignals,
+    testing::Values(
+        SignalCase{"Term", SIGTERM, "", 0, SignalEnd::EndsInput},
+        SignalCase{"HangUp", SIGHUP, "", 0, SignalEnd::EndsInput},
+        SignalCase{"Quit", SIGQUIT, "", 0, SignalEnd::KillsProgram},
+        SignalCase{"Abort", SIGABRT, "", 0, SignalEnd::KillsProgram},
+        SignalCase{"TermWithTheProgramsHandler", SIGTERM, "chain", 0, SignalEnd::ProgramHandler},
+        // A program that does not get out after the end of its input still can be ended.
+        SignalCase{"TermTwice", SIGTERM, "linger", SIGTERM, SignalEnd::KillsProgram},
+        SignalCase{"HangUpThenTerm", SIGHUP, "linger", SIGTERM, SignalEnd::KillsProgram},
+        SignalCase{"TermThenInterrupt", SIGTERM, "linger", SIGINT, SignalEnd::KillsProgram}),
+    [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.pszName); });
+
+// An interrupt from outside is the Escape key, as Ctrl+C is; the program goes on.
+TEST(TerminalDisplay, InterruptIsEscape)
+{
+    CPtyProgram program("xterm-256color");
+    ASSERT_TRUE(program.Started());
+    ASSERT_EQ(program.NextLine(), "ready 80x24");
+    for (int i = 0; i < 2; ++i)
+    {
+        kill(program.Pid(), SIGINT);
+        EXPECT_EQ(program.NextLine(), "Key 0x1B");
+    }
+    program.Send("z");
+    EXPECT_EQ(program.NextLine(), "Char U+007A");
+    program.Send("\x11");
+    EXPECT_EQ(program.NextLine(), "closed");
+    int nStatus = 0;
+    ASSERT_TRUE(program.WaitExit(nStatus));
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << "status " << nStatus;
+    EXPECT_TRUE(IsCooked(program.Settings()));
+}
+
+// The terminal going away (its hang-up signal, then the end of its input) ends the events; the
+// program is not killed and finishes its work.
+TEST(TerminalDisplay, TerminalGoneEndsTheEvents)
+{
+    CPtyProgram program("xterm-256color");
+    ASSERT_TRUE(program.Started());
+    ASSERT_EQ(program.NextLine(), "ready 80x24");
+    program.CloseMaster();
+    const std::string strEnd = program.NextLine();
+    EXPECT_TRUE(strEnd == "end SIGHUP" || strEnd == "end") << strEnd;
+    EXPECT_EQ(program.NextLine(), "closed");
+    int nStatus = 0;
+    ASSERT_TRUE(program.WaitExit(nStatus));
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << "status " << nStatus;
+}
 
 } // namespace

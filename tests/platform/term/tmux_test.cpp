@@ -110,16 +110,39 @@ TEST_F(TmuxSampleDialog, MouseClicksReachTheDialog)
     ExpectTerminalGivenBack();
 }
 
-TEST_F(TmuxSampleDialog, TerminalIsGivenBackAfterSigterm)
+// A request to stop ends the input: the dialog ends as cancelled, the program goes on to write
+// its result once the terminal is back, rather than dying with the dialog on the screen.
+TEST_F(TmuxSampleDialog, SigtermCancelsTheDialogAndGivesTheTerminalBack)
 {
     StartDialog();
     ASSERT_TRUE(WaitForScreen("Remember me")) << Screen();
     pid_t pid = ProgramPid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    ASSERT_TRUE(WaitUntil([&] { return ProgramPid() == 0; }));
-    EXPECT_EQ(ReadFileBytes(m_strResult), "") << "the program was not ended by the signal";
+    EXPECT_EQ(WaitForResult(), "result=2 text= checked=0\n");
     ExpectTerminalGivenBack();
+}
+
+// Ctrl+C is Escape: the dialog is told it is cancelled.
+TEST_F(TmuxSampleDialog, CtrlCIsEscape)
+{
+    StartDialog();
+    ASSERT_TRUE(WaitForScreen("Remember me")) << Screen();
+    Type("abc");
+    ASSERT_TRUE(WaitForScreen("abc")) << Screen();
+    Press("C-c");
+    EXPECT_EQ(WaitForResult(), "result=2 text=abc checked=0\n");
+    ExpectTerminalGivenBack();
+}
+
+// The pane killed under the program: it hangs up, the dialog ends as cancelled, and the program
+// still finishes.
+TEST_F(TmuxSampleDialog, PaneKilledEndsTheDialog)
+{
+    StartDialog();
+    ASSERT_TRUE(WaitForScreen("Remember me")) << Screen();
+    ASSERT_EQ(Tmux({"respawn-pane", "-k", "-t", "main"}), 0);
+    EXPECT_EQ(WaitForResult(), "result=2 text= checked=0\n");
 }
 
 TEST_F(TmuxSampleDialog, TooSmallTerminalSaysWhatItNeedsUntilResized)
