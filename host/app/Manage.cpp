@@ -1,10 +1,14 @@
 #include "Manage.h"
+#include "Connect.h"
+#include "HostOutput.h"
+#include "HostText.h"
 
 #include "termdisplay.h"
 
 #include <windisplay.h>
 #include <windows.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -16,8 +20,16 @@ constexpr const char kHostWindowClass[] = "CorvaneHostWindow";
 // What the host window learns while the dialog runs.
 struct CHostWindowState
 {
+    explicit CHostWindowState(const CStationModule& module) : m_module(module) {}
+
+    const CStationModule& m_module;
     bool m_bConnect = false;
     std::string m_strStation;
+    // Read while the dialog is still open, from the file it has just written: the station as
+    // it was connected, whatever another writer does before the dialog has gone.
+    bool m_bRead = false;
+    CStationDetails m_details;
+    std::string m_strError;
 };
 
 LRESULT CALLBACK HostWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
@@ -30,10 +42,23 @@ LRESULT CALLBACK HostWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPar
         {
             pState->m_bConnect = true;
             pState->m_strStation.assign(*pName, static_cast<size_t>(pName->GetLength()));
+            pState->m_strError.clear();
+            pState->m_bRead = ReadStationDetails(pState->m_module, pState->m_strStation,
+                                                 pState->m_details, pState->m_strError);
         }
         return 0;
     }
     return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+}
+
+// A signal that asked the host to stop ended the dialog: what the dialog saved is saved, the
+// terminal is back, and the host now ends by that signal, as it would have without a dialog.
+[[noreturn]] void EndBySignal(int nSignal)
+{
+    fflush(nullptr);
+    signal(nSignal, SIG_DFL);
+    raise(nSignal);
+    _exit(128 + nSignal);
 }
 
 // The host's own window: never shown, there only to be told of a connection.
@@ -73,8 +98,11 @@ private:
 
 } // namespace
 
-int ManageStations(const CStationModule&, const CCommandLine&)
+int ManageStations(const CStationModule& module, const CCommandLine& cmd)
 {
+    CConnectOptions options;
+    GetConnectOptions(cmd, options); // judged before the module was loaded
+
     // The module is loaded already; the dialog's export is found the same way as the others.
     const HMODULE hModule = GetModuleHandleA("libCorvane.so");
     const auto pfnShow = reinterpret_cast<PFN_SHOWCORVANEDLG>(
@@ -85,7 +113,7 @@ int ManageStations(const CStationModule&, const CCommandLine&)
         return 1;
     }
 
-    CHostWindowState state;
+    CHostWindowState state(module);
     std::string strError;
     {
         CTerminalDisplay display;
@@ -107,10 +135,16 @@ int ManageStations(const CStationModule&, const CCommandLine&)
         win32::SetDisplay(nullptr);
     }
     // Only once the terminal is given back.
+    if (const int nSignal = CTerminalDisplay::EndSignal(); nSignal != 0)
+        EndBySignal(nSignal);
     if (!strError.empty())
+        return Fail(strError);
+    if (!state.m_bConnect)
+        return kExitOk;
+    if (!state.m_bRead)
     {
-        fprintf(stderr, "corvane-host: %s\n", strError.c_str());
-        return 1;
+        return Fail("cannot connect to " + EscapeText(state.m_strStation) + ": " +
+                    state.m_strError);
     }
-    return 0;
+    return ConnectToStation(state.m_details, options);
 }

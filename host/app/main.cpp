@@ -26,7 +26,9 @@ constexpr const char kUsage[] =
     "Keeps the FTP stations of the station file.\n"
     "\n"
     "Commands:\n"
-    "  manage                    open the station manager in the terminal\n"
+    "  manage [--exec CMD] [--timeout S]\n"
+    "                            open the station manager in the terminal; after Connect\n"
+    "                            the host connects to that station as connect does\n"
     "  list                      print the station names, one a line\n"
     "  show NAME [--password]    print the station's address, port and user name;\n"
     "                            with --password also its password\n"
@@ -234,7 +236,7 @@ struct Command
 };
 
 const Command kCommands[] = {
-    {"manage", 0, {}, nullptr, ManageStations},
+    {"manage", 0, {"exec", "timeout"}, CheckConnectArguments, ManageStations},
     {"list", 0, {}, nullptr, ListStations},
     {"show", 1, {"password"}, nullptr, ShowStation},
     {"add", 1, {"ip", "port", "user", "memo", "password-stdin"}, CheckAddArguments, AddStation},
