@@ -57,6 +57,7 @@ struct InputStop
 {
     volatile sig_atomic_t nEndSignal = 0; // SIGTERM or SIGHUP that ended the input
     volatile sig_atomic_t bInterrupt = 0; // a SIGINT not yet handed out as Escape
+    bool bHangUpEnds = false;             // SIGHUP has OnEndSignal
     int fdWakeRead = -1;
     int fdWakeWrite = -1;
 };
@@ -109,9 +110,13 @@ void WakeInputWait()
     [[maybe_unused]] ssize_t n = write(g_stop.fdWakeWrite, &ch, 1);
 }
 
-// SIGTERM and SIGHUP: the end of the input, once the terminal is ours.
+// SIGTERM and SIGHUP: the end of the input, once the terminal is ours. A hang-up often comes
+// more than once (from the terminal, from the shell that lost it), and it is the same news
+// each time: only a SIGTERM after the end insists.
 void OnEndSignal(int sig)
 {
+    if (g_restore.bActive && g_stop.nEndSignal != 0 && sig == SIGHUP)
+        return;
     if (!g_restore.bActive || g_stop.nEndSignal != 0)
     {
         OnFatalSignal(sig);
@@ -154,7 +159,11 @@ void InstallSignalHandlers()
         // wants to be told, and it is, once the terminal is back.
         const bool bDefault = !(saOld.sa_flags & SA_SIGINFO) && saOld.sa_handler == SIG_DFL;
         if (bDefault && (FATAL_SIGNALS[i] == SIGTERM || FATAL_SIGNALS[i] == SIGHUP))
+        {
             sa.sa_handler = OnEndSignal;
+            if (FATAL_SIGNALS[i] == SIGHUP)
+                g_stop.bHangUpEnds = true;
+        }
         else if (bDefault && FATAL_SIGNALS[i] == SIGINT)
             sa.sa_handler = OnInterruptSignal;
         sigfillset(&sa.sa_mask);
@@ -170,10 +179,22 @@ void RemoveSignalHandlers()
     {
         if (g_abInstalled[i])
         {
-            sigaction(FATAL_SIGNALS[i], &g_saOld[i], nullptr);
+            // After a hang-up, the signal of it may still be on its way (the kernel sends it
+            // to the shell's jobs once the shell has gone): it must not end the program that
+            // is finishing its work. The program can still end by it afterwards (EndSignal).
+            if (FATAL_SIGNALS[i] == SIGHUP && g_stop.nEndSignal == SIGHUP)
+            {
+                struct sigaction saIgnore = {};
+                saIgnore.sa_handler = SIG_IGN;
+                sigemptyset(&saIgnore.sa_mask);
+                sigaction(SIGHUP, &saIgnore, nullptr);
+            }
+            else
+                sigaction(FATAL_SIGNALS[i], &g_saOld[i], nullptr);
             g_abInstalled[i] = false;
         }
     }
+    g_stop.bHangUpEnds = false;
 }
 
 bool OpenWakePipe()
@@ -317,6 +338,7 @@ CTerminalDisplay::CTerminalDisplay()
     // the terminal is taken over ours only pass the signal on.
     g_stop.nEndSignal = 0;
     g_stop.bInterrupt = 0;
+    g_stop.bHangUpEnds = false;
     const bool bWakePipe = OpenWakePipe();
     if (bWakePipe)
         InstallSignalHandlers();
@@ -434,6 +456,23 @@ bool CTerminalDisplay::TakeSignalEvent(win32::InputEvent& ev, bool& bEnded)
     ev.kind = win32::InputKind::Key;
     ev.vk = VK_ESCAPE;
     return true;
+}
+
+void CTerminalDisplay::NoteTerminalGone()
+{
+    // The input can end before the hang-up's signal arrives; it is the same hang-up, unless
+    // the program ignores the signal, and then it is only the end of the input.
+    if (!g_stop.bHangUpEnds)
+        return;
+    sigset_t setBlock;
+    sigset_t setOld;
+    sigemptyset(&setBlock);
+    sigaddset(&setBlock, SIGHUP);
+    sigaddset(&setBlock, SIGTERM);
+    sigprocmask(SIG_BLOCK, &setBlock, &setOld);
+    if (g_stop.nEndSignal == 0)
+        g_stop.nEndSignal = SIGHUP;
+    sigprocmask(SIG_SETMASK, &setOld, nullptr);
 }
 
 bool CTerminalDisplay::SignalPending()

@@ -171,6 +171,7 @@ bool CTerminalDisplay::NextEvent(InputEvent& ev)
         {
             if (SignalPending())
                 continue;
+            NoteTerminalGone();
             m_bInputEnded = true;
             return false;
         }

@@ -4,8 +4,9 @@
 //
 // While it is open, SIGTERM and SIGHUP (where the program left them at their default) end the
 // input rather than the process: NextEvent returns false from then on, so every modal loop ends
-// as cancelled and the program can finish and give the terminal back itself. A second one ends
-// the process as before. Ctrl+C, and a SIGINT, is the Escape key.
+// as cancelled and the program can finish and give the terminal back itself. A SIGTERM after
+// that ends the process as before; another hang-up changes nothing. Ctrl+C, and a SIGINT, is
+// the Escape key.
 #pragma once
 
 #include "windisplay.h"
@@ -38,8 +39,9 @@ public:
     void Present(const win32::Screen& screen) override;
     bool NextEvent(win32::InputEvent& ev) override;
 
-    // SIGTERM or SIGHUP when one ended the input of the display last open, else 0. Kept after
-    // it closed, so that the program can end by that signal once it has finished.
+    // SIGTERM or SIGHUP when one ended the input of the display last open (a terminal that
+    // hung up counts as SIGHUP, and SIGHUP is then left ignored), else 0. Kept after it
+    // closed, so that the program can end by that signal once it has finished.
     static int EndSignal();
 
     // How long a lone Escape waits for the rest of an Alt key or a key sequence.
@@ -57,6 +59,8 @@ private:
     // ended. False when there is nothing.
     static bool TakeSignalEvent(win32::InputEvent& ev, bool& bEnded);
     static bool SignalPending();
+    // The terminal has hung up: taken as its SIGHUP, which may come after.
+    static void NoteTerminalGone();
     // Readable when a signal handler has something for the wait for input.
     static int WakeFd();
 

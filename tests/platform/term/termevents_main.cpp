@@ -4,8 +4,8 @@
 //   termevents <fd> [chain | nohup | linger]
 //     chain: the program has a SIGTERM handler of its own (it reports and exits with 3)
 //     nohup: the program ignores SIGHUP
-//     linger: after the last event the program keeps the display open and waits for a signal,
-//             as one stuck on its way out would
+//     linger: after the last event the program keeps the display open until SIGUSR1, as one
+//             busy on its way out would
 //
 // Lines: "ready <cols>x<rows>", "Key 0x09 +shift", "Char U+00E9 +alt", "MouseDown 4,2 b0",
 // "Resize 100x30", "end" (the display had no more events; "end SIGTERM" when a signal ended
@@ -99,6 +99,11 @@ int main(int argc, char** argv)
         signal(SIGTERM, OnTerm);
     else if (strMode == "nohup")
         signal(SIGHUP, SIG_IGN);
+    sigset_t setLinger;
+    sigemptyset(&setLinger);
+    sigaddset(&setLinger, SIGUSR1);
+    if (strMode == "linger")
+        sigprocmask(SIG_BLOCK, &setLinger, nullptr);
 
     {
         CTerminalDisplay display;
@@ -126,8 +131,10 @@ int main(int argc, char** argv)
                 Report("event after the end");
         }
         if (strMode == "linger")
-            for (;;)
-                pause();
+        {
+            int nSignal = 0;
+            sigwait(&setLinger, &nSignal);
+        }
     }
     Report("closed");
     return 0;

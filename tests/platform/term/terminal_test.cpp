@@ -397,7 +397,8 @@ struct SignalCase
     const char* pszName;
     int nSignal;
     const char* pszMode;
-    // Sent once the first has ended the input, while the display is still open.
+    // Sent once the first has ended the input, while the display is still open; in the mode
+    // "linger" the program then closes its display on SIGUSR1.
     int nSecond;
     SignalEnd eEnd;
 };
@@ -433,13 +434,17 @@ TEST_P(TerminalSignals, SignalGivesTheTerminalBack)
     {
         ASSERT_EQ(program.NextLine(), EndLine(c.nSignal));
         kill(program.Pid(), c.nSecond);
+        kill(program.Pid(), SIGUSR1);
     }
     int nStatus = 0;
     ASSERT_TRUE(program.WaitExit(nStatus));
     switch (c.eEnd)
     {
     case SignalEnd::EndsInput:
-        EXPECT_EQ(program.NextLine(), EndLine(c.nSignal));
+        if (c.nSecond == 0)
+        {
+            EXPECT_EQ(program.NextLine(), EndLine(c.nSignal));
+        }
         EXPECT_EQ(program.NextLine(), "closed");
         EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << "status " << nStatus;
         break;
@@ -471,6 +476,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A program that does not get out after the end of its input still can be ended.
         SignalCase{"TermTwice", SIGTERM, "linger", SIGTERM, SignalEnd::KillsProgram},
         SignalCase{"HangUpThenTerm", SIGHUP, "linger", SIGTERM, SignalEnd::KillsProgram},
+        // A hang-up told twice is still the one hang-up.
+        SignalCase{"HangUpTwice", SIGHUP, "linger", SIGHUP, SignalEnd::EndsInput},
+        SignalCase{"TermThenHangUp", SIGTERM, "linger", SIGHUP, SignalEnd::EndsInput},
         SignalCase{"TermThenInterrupt", SIGTERM, "linger", SIGINT, SignalEnd::KillsProgram}),
     [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.pszName); });
 
@@ -503,8 +511,8 @@ TEST(TerminalDisplay, TerminalGoneEndsTheEvents)
     ASSERT_TRUE(program.Started());
     ASSERT_EQ(program.NextLine(), "ready 80x24");
     program.CloseMaster();
-    const std::string strEnd = program.NextLine();
-    EXPECT_TRUE(strEnd == "end SIGHUP" || strEnd == "end") << strEnd;
+    // Whichever of the two comes first, it is the hang-up.
+    EXPECT_EQ(program.NextLine(), "end SIGHUP");
     EXPECT_EQ(program.NextLine(), "closed");
     int nStatus = 0;
     ASSERT_TRUE(program.WaitExit(nStatus));
