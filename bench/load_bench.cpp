@@ -367,7 +367,9 @@ size_t OpenEveryPassword(CFTPTreeCtrl& store)
         CString strName;
         CObject* pObject = nullptr;
         store.m_mapFTPInfo.GetNextAssoc(pos, strName, pObject);
-        nBytes += size_t(static_cast<CFTPInfo*>(pObject)->m_strPassword.GetLength());
+        CFTPInfo* pInfo = static_cast<CFTPInfo*>(pObject);
+        if (pInfo->OpenPassword())
+            nBytes += size_t(pInfo->m_strPassword.GetLength());
     }
     return nBytes;
 }

@@ -20,6 +20,12 @@ constexpr OptionSpec kOptions[] = {
     {"memo", true},
     {"password", false},
     {"password-stdin", false},
+    {"exec", true},
+    {"timeout", true},
+    {"dry-run", false},
+    {"on-conflict", true},
+    {"force", false},
+    {"with-passwords", false},
 };
 
 const OptionSpec* FindOption(std::string_view svName)
