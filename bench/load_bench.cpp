@@ -19,6 +19,7 @@
 // medians.
 #include "FTPInfo.h"
 #include "FTPTreeCtrl.h"
+#include "PasswordSeal.h"
 #include "module/Corvane.h"
 
 #include <windows.h>
@@ -399,6 +400,23 @@ void LoadOpeningAll(benchmark::State& state, int nStations)
     PerStation(state, nStations);
 }
 
+// The same, the passwords opened under one hold of the protection key, as the store's own load
+// and save do: what a caller that opens many pays when it asks for the key once.
+void LoadOpeningAllUnderKeyHold(benchmark::State& state, int nStations)
+{
+    Size(nStations);
+    for (auto _ : state)
+    {
+        CFTPTreeCtrl store;
+        if (!store.SerializeStations(TRUE))
+            state.SkipWithError("the load failed");
+        PasswordSeal::CKeyHold hold;
+        if (OpenEveryPassword(store) != size_t(nStations) * (sizeof kPassword - 1))
+            state.SkipWithError("a password did not open");
+    }
+    PerStation(state, nStations);
+}
+
 PFN_RETRIVEFTPSTATION ModuleList()
 {
     static const PFN_RETRIVEFTPSTATION s_pfn = []
@@ -592,6 +610,8 @@ const CKind kKinds[] = {
     {"XmlPeerLoad", XmlPeerLoad, "XML peer: pugixml into a map, base64"},
     {"LoadOpeningNone", LoadOpeningNone, "load, opening no password"},
     {"LoadOpeningAll", LoadOpeningAll, "load, opening every password"},
+    {"LoadOpeningAllUnderKeyHold", LoadOpeningAllUnderKeyHold,
+     "load, opening every password, key held once"},
     {"List", List, "list (RetriveFTPStation)"},
     {"SaveUnchanged", SaveUnchanged, "save, no password changed"},
 };
@@ -686,7 +706,7 @@ private:
     void Row(const char* pszLabel, const std::function<std::optional<double>(int)>& fnValue,
              const char* pszFormat, const char* pszGoal) const
     {
-        printf("  %-50s", pszLabel);
+        printf("  %-56s", pszLabel);
         for (int nStations : kSizes)
         {
             const std::optional<double> value = fnValue(nStations);
@@ -700,7 +720,7 @@ private:
 
     void PrintSummary() const
     {
-        printf("\nPer station, ns (medians)%33s%10s%10s\n", "100", "10,000", "100,000");
+        printf("\nPer station, ns (medians)%43s%10s%10s\n", "100", "10,000", "100,000");
         for (const CKind& kind : kKinds)
         {
             Row(
@@ -733,11 +753,14 @@ private:
                 return *top / dBottom;
             };
         };
-        printf("\nRatios%52s%10s%10s   goal\n", "100", "10,000", "100,000");
+        printf("\nRatios%62s%10s%10s   goal\n", "100", "10,000", "100,000");
         Row("load opening none / floor read+hash", ratio("LoadOpeningNone", {"FloorReadAndHash"}),
             "%10.2f", "<= 1.5");
         Row("load opening all / (floor read+hash + open)",
             ratio("LoadOpeningAll", {"FloorReadAndHash", "FloorOpen"}), "%10.2f", "<= 1.5");
+        Row("load opening all, key held / (floor read+hash + open)",
+            ratio("LoadOpeningAllUnderKeyHold", {"FloorReadAndHash", "FloorOpen"}), "%10.2f",
+            "<= 1.5");
         Row("XML peer load / list", ratio("XmlPeerLoad", {"List"}), "%10.2f", ">= 3 at 10,000");
         Row("save unchanged / floor atomic write", ratio("SaveUnchanged", {"FloorAtomicWrite"}),
             "%10.2f", "<= 1.3");
