@@ -756,7 +756,7 @@ TEST_F(TreeViewTest, TypingSelectsTheNextItemThatStartsWithTheTypedLetters)
 
 TEST_F(TreeViewTest, TheSameLetterAgainMovesOnAndALetterMatchingNothingKeepsTheSelection)
 {
-    // Each case builds root{...} from a spec: items are "text" under root, "  text" under the
+    // Each case builds root{...} from its list: items are "text" under root, "  text" under the
     // item above, and "-" before a text collapses it (items start expanded).
     struct Case
     {
