@@ -358,6 +358,7 @@ void CTreeView::TreapInsertAfter(CTreeItem* pParent, CTreeItem* pAfter, CTreeIte
     x->m_nPriority = NextPriority();
     Recalc(x);
     const int64_t nAdded = x->m_nRowSum;
+    const uint64_t nLetters = x->m_nLetters;
     if (pParent->m_pChildTreap == nullptr)
     {
         pParent->m_pChildTreap = x;
@@ -383,10 +384,14 @@ void CTreeView::TreapInsertAfter(CTreeItem* pParent, CTreeItem* pAfter, CTreeIte
     }
     while (x->m_pUp != nullptr && x->m_pUp->m_nPriority < x->m_nPriority)
         RotateUp(x);
-    // The rotations left the nodes above x as they were but for x's rows: adding them touches
-    // one node a level, where recalculating would read both children of each.
+    // The rotations left the nodes above x as they were but for x's rows and first letters:
+    // adding them touches one node a level, where recalculating would read both children of
+    // each.
     for (CTreeItem* p = x->m_pUp; p != nullptr; p = p->m_pUp)
+    {
         p->m_nRowSum += nAdded;
+        p->m_nLetters |= nLetters;
+    }
 }
 
 void CTreeView::TreapRemove(CTreeItem* pParent, CTreeItem* x)
