@@ -192,7 +192,10 @@ TEST_F(ManageConnect, ConnectLogsInAndListsTheServersFiles)
 // terminal is back, and its status is the host's.
 TEST_F(ManageConnect, ExecRunsTheCommandWithTheStation)
 {
-    StartManager(" --exec 'env | grep ^CORVANE_ | sort; exit 7'");
+    // The station's five, not the test's own CORVANE_BUILD_DIR; then whether the terminal is
+    // back in the mode a shell expects (no line of "-icanon" found: 0).
+    StartManager(" --exec 'env | grep -E \"^CORVANE_[A-Z]+=\" | sort; "
+                 "stty -a < /dev/tty | grep -c -w -e -icanon; exit 7'");
     m_tmux.Press("M-n");
     ASSERT_EQ(WaitForExit(), 7) << m_tmux.Screen();
     const std::string strPort = std::to_string(Port());
@@ -204,7 +207,8 @@ TEST_F(ManageConnect, ExecRunsTheCommandWithTheStation)
                                            strPort +
                                            "\n"
                                            "CORVANE_STATION=Home\n"
-                                           "CORVANE_USER=alice\n");
+                                           "CORVANE_USER=alice\n"
+                                           "0\n");
     EXPECT_EQ(ReadFileBytes(m_strErr), "");
     m_tmux.ExpectTerminalGivenBack(m_home.Root());
 }
