@@ -52,7 +52,7 @@ bool g_abInstalled[FATAL_SIGNAL_COUNT] = {};
 // A request to leave, or a terminal that went away, ends the input instead of the process, so
 // that the program can keep what it has and give the terminal back in its own time: the
 // handler only notes the signal and wakes the wait for input through a pipe. Only the first
-// one: a second, while the program has not got out yet, ends it as before.
+// one: a SIGTERM after it, while the program has not got out yet, ends it as before.
 struct InputStop
 {
     volatile sig_atomic_t nEndSignal = 0; // SIGTERM or SIGHUP that ended the input
