@@ -14,6 +14,7 @@
 #include <csignal>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -100,19 +101,21 @@ protected:
             << m_tmux.Screen();
     }
 
-    // The manager's status as its shell printed it; -1 when it did not end.
+    // The manager's status as its shell printed it; -1 when it did not end. The command line
+    // itself may wrap to a row that starts with "manage-exit=$?".
     int WaitForExit() const
     {
+        constexpr std::string_view kPrefix = "manage-exit=";
         int nExit = -1;
         WaitUntil(
             [&]
             {
                 for (const std::string& line : m_tmux.Lines())
                 {
-                    const size_t n = line.find("manage-exit=");
-                    if (n != std::string::npos && line.find("echo") == std::string::npos)
+                    if (line.starts_with(kPrefix) && line.size() > kPrefix.size() &&
+                        isdigit(static_cast<unsigned char>(line[kPrefix.size()])))
                     {
-                        nExit = atoi(line.c_str() + n + 12);
+                        nExit = atoi(line.c_str() + kPrefix.size());
                         return true;
                     }
                 }
