@@ -202,11 +202,12 @@ protected:
         ASSERT_GE(pt.x, 0);
         m_display.Click(pt.x, pt.y);
     }
-    // Queues a click on the centre of a control.
-    void ClickControl(int nID)
+    // Queues a click on the centre of a control, of this test's dialog or of another one.
+    void ClickControl(int nID) { ClickControl(m_dlg.m_hWnd, nID); }
+    void ClickControl(HWND hDlg, int nID)
     {
         RECT rc = {};
-        GetWindowRect(Ctl(nID), &rc);
+        GetWindowRect(::GetDlgItem(hDlg, nID), &rc);
         m_display.Click((rc.left + rc.right) / 2, (rc.top + rc.bottom - 1) / 2);
     }
 
