@@ -4,6 +4,8 @@
 #include "FTPTreeCtrl.h"
 #include "PasswordSeal.h"
 
+#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -11,6 +13,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include <sodium.h>
 
 namespace
 {
@@ -171,6 +175,29 @@ private:
     size_t m_nPos = 0;
 };
 
+// Names come from a file: hashed with a key of this process, as the store's map hashes them, so
+// that no file can make a merge quadratic.
+struct CKeyedNameHash
+{
+    size_t operator()(std::string_view name) const
+    {
+        static const auto s_key = []
+        {
+            std::array<unsigned char, crypto_shorthash_KEYBYTES> key{};
+            if (sodium_init() < 0)
+                std::abort();
+            crypto_shorthash_keygen(key.data());
+            return key;
+        }();
+        unsigned char hash[crypto_shorthash_BYTES];
+        crypto_shorthash(hash, reinterpret_cast<const unsigned char*>(name.data()), name.size(),
+                         s_key.data());
+        size_t nHash;
+        memcpy(&nHash, hash, sizeof nHash);
+        return nHash;
+    }
+};
+
 // The stations of a scanned file found by name, mostly in the order they are listed (as
 // CInOrder does for a store); the names are known to be distinct.
 class CBytesInOrder
@@ -202,7 +229,7 @@ public:
 private:
     const std::vector<CStationBytes>& m_arrStations;
     size_t m_nNext = 0;
-    std::unordered_map<std::string_view, const CStationBytes*> m_mapByName;
+    std::unordered_map<std::string_view, const CStationBytes*, CKeyedNameHash> m_mapByName;
 };
 
 CString ToCString(std::string_view str)
@@ -412,7 +439,7 @@ BOOL CFTPTreeCtrl::SaveMergedQuickly(const CString& strPath, const std::string& 
     // deleted them. One it left untouched that another writer deleted stays deleted.
     if (nMineInFile < m_mapFTPInfo.GetCount())
     {
-        std::unordered_set<std::string_view> setNow;
+        std::unordered_set<std::string_view, CKeyedNameHash> setNow;
         setNow.reserve(arrNow.size());
         for (const CStationBytes& station : arrNow)
             setNow.insert(station.name);
