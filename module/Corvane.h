@@ -7,6 +7,10 @@
 // terminating zero included; a longer text is cut on a character boundary.
 #define FTPINFO_FIELD_BUFFER 257
 
+// Each export copies its outcome into the thread's last error (GetLastError) as its last act:
+// ERROR_SUCCESS; ERROR_NOT_FOUND for a name that is not stored; ERROR_ALREADY_EXISTS for an add
+// refused because the name is taken; otherwise why the station file could not be read or
+// written (ERROR_SHARING_VIOLATION: another writer held it past the wait).
 extern "C"
 {
 
@@ -17,7 +21,7 @@ extern "C"
     // Looks the name up exactly (letter case counts). When there is no such station nothing is
     // written. Otherwise writes the address, the user name ("anonymous" for an anonymous station)
     // and the clear password (empty for an anonymous station), each into a buffer of
-    // FTPINFO_FIELD_BUFFER bytes, and the port.
+    // FTPINFO_FIELD_BUFFER bytes, and the port. lpszPassword may be null: no password is given.
     void RetriveFTPInfoFromName(LPCSTR lpszName, LPSTR lpszIP, int* pnPort, LPSTR lpszUserName,
                                 LPSTR lpszPassword);
     typedef void (*PFN_RETRIVEFTPINFOFROMNAME)(LPCSTR lpszName, LPSTR lpszIP, int* pnPort,

@@ -8,6 +8,9 @@
 #include <mbstring.h>
 
 #include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
 
 namespace
 {
@@ -40,91 +43,171 @@ LPCSTR OrEmpty(LPCSTR lpsz)
     return lpsz != nullptr ? lpsz : "";
 }
 
+// Runs an export's body and copies its outcome into the thread's last error as the export's
+// last act. Running out of memory fails the call; it never leaves the module.
+template <typename Body> auto Outcome(Body body) -> decltype(body(std::declval<DWORD&>()))
+{
+    using Result = decltype(body(std::declval<DWORD&>()));
+    DWORD dwError = ERROR_SUCCESS;
+    Result result{};
+    try
+    {
+        result = body(dwError);
+    }
+    catch (const std::bad_alloc&)
+    {
+        dwError = ERROR_NOT_ENOUGH_MEMORY;
+        result = Result{};
+    }
+    catch (CMemoryException* e)
+    {
+        e->Delete();
+        dwError = ERROR_NOT_ENOUGH_MEMORY;
+        result = Result{};
+    }
+    SetLastError(dwError);
+    return result;
+}
+
 } // namespace
 
 extern "C" void RetriveFTPStation(CStringArray& arrNames)
 {
-    CFTPTreeCtrl store;
-    store.SerializeStations(TRUE);
-    store.GetStationNames(arrNames);
+    Outcome(
+        [&](DWORD& dwError)
+        {
+            CFTPTreeCtrl store;
+            store.SerializeStations(TRUE);
+            dwError = store.GetLoadError();
+            store.GetStationNames(arrNames);
+            return 0;
+        });
 }
 
 extern "C" void RetriveFTPInfoFromName(LPCSTR lpszName, LPSTR lpszIP, int* pnPort,
                                        LPSTR lpszUserName, LPSTR lpszPassword)
 {
-    if (lpszName == nullptr || lpszIP == nullptr || pnPort == nullptr || lpszUserName == nullptr ||
-        lpszPassword == nullptr)
-        return;
+    Outcome(
+        [&](DWORD& dwError)
+        {
+            if (lpszName == nullptr || lpszIP == nullptr || pnPort == nullptr ||
+                lpszUserName == nullptr)
+            {
+                dwError = ERROR_INVALID_PARAMETER;
+                return 0;
+            }
 
-    CFTPTreeCtrl store;
-    store.SerializeStations(TRUE);
+            CFTPTreeCtrl store;
+            store.SerializeStations(TRUE);
 
-    CObject* pObject = nullptr;
-    if (!store.m_mapFTPInfo.Lookup(lpszName, pObject))
-        return;
-    const CFTPInfo* pInfo = static_cast<const CFTPInfo*>(pObject);
+            CObject* pObject = nullptr;
+            if (!store.m_mapFTPInfo.Lookup(lpszName, pObject))
+            {
+                // A station that could not be read is not known to be missing.
+                dwError =
+                    store.GetLoadError() != ERROR_SUCCESS ? store.GetLoadError() : ERROR_NOT_FOUND;
+                return 0;
+            }
+            const CFTPInfo* pInfo = static_cast<const CFTPInfo*>(pObject);
 
-    CopyField(lpszIP, pInfo->m_strIP);
-    if (pInfo->m_bAnonymous)
-    {
-        CopyField(lpszUserName, "anonymous");
-        CopyField(lpszPassword, "");
-    }
-    else
-    {
-        CopyField(lpszUserName, pInfo->m_strUserName);
-        CopyField(lpszPassword, pInfo->m_strPassword);
-    }
-    *pnPort = pInfo->m_nPort;
+            CopyField(lpszIP, pInfo->m_strIP);
+            if (pInfo->m_bAnonymous)
+            {
+                CopyField(lpszUserName, "anonymous");
+                if (lpszPassword != nullptr)
+                    CopyField(lpszPassword, "");
+            }
+            else
+            {
+                CopyField(lpszUserName, pInfo->m_strUserName);
+                if (lpszPassword != nullptr)
+                    CopyField(lpszPassword, pInfo->m_strPassword);
+            }
+            *pnPort = pInfo->m_nPort;
+            return 0;
+        });
 }
 
 extern "C" bool AddNewFTPStation(LPCSTR lpszName, LPCSTR lpszIP, int nPort, LPCSTR lpszUserName,
                                  LPCSTR lpszPassword, LPCSTR lpszMemo)
 {
-    if (lpszName == nullptr)
-        return false;
+    return Outcome(
+        [&](DWORD& dwError)
+        {
+            if (lpszName == nullptr)
+            {
+                dwError = ERROR_INVALID_PARAMETER;
+                return false;
+            }
 
-    // The lock is held from the load to the save: no other add or delete can slip between
-    // them and be lost.
-    CFTPTreeCtrl store;
-    if (!store.LockStationFile() || !store.SerializeStations(TRUE))
-        return false;
+            // The lock is held from the load to the save: no other add or delete can slip
+            // between them and be lost.
+            CFTPTreeCtrl store;
+            if (!store.LockStationFile() || !store.SerializeStations(TRUE))
+            {
+                dwError = store.GetLoadError();
+                return false;
+            }
 
-    CStringArray arrNames;
-    store.GetStationNames(arrNames);
-    for (INT_PTR i = 0; i < arrNames.GetSize(); ++i)
-    {
-        if (_mbsicmp(reinterpret_cast<const unsigned char*>(lpszName),
-                     reinterpret_cast<const unsigned char*>(static_cast<LPCSTR>(arrNames[i]))) == 0)
-            return false;
-    }
+            CStringArray arrNames;
+            store.GetStationNames(arrNames);
+            for (INT_PTR i = 0; i < arrNames.GetSize(); ++i)
+            {
+                if (_mbsicmp(reinterpret_cast<const unsigned char*>(lpszName),
+                             reinterpret_cast<const unsigned char*>(
+                                 static_cast<LPCSTR>(arrNames[i]))) == 0)
+                {
+                    dwError = ERROR_ALREADY_EXISTS;
+                    return false;
+                }
+            }
 
-    CFTPInfo* pInfo = new CFTPInfo;
-    pInfo->m_nPort = nPort;
-    pInfo->m_strIP = OrEmpty(lpszIP);
-    pInfo->m_strName = lpszName;
-    pInfo->m_strUserName = OrEmpty(lpszUserName);
-    pInfo->m_strPassword = OrEmpty(lpszPassword);
-    pInfo->m_strMemo = OrEmpty(lpszMemo);
-    store.m_mapFTPInfo.SetAt(lpszName, pInfo);
+            auto pInfo = std::make_unique<CFTPInfo>();
+            pInfo->m_nPort = nPort;
+            pInfo->m_strIP = OrEmpty(lpszIP);
+            pInfo->m_strName = lpszName;
+            pInfo->m_strUserName = OrEmpty(lpszUserName);
+            pInfo->m_strPassword = OrEmpty(lpszPassword);
+            pInfo->m_strMemo = OrEmpty(lpszMemo);
+            store.m_mapFTPInfo.SetAt(lpszName, pInfo.get());
+            pInfo.release();
 
-    return store.SerializeStations(FALSE) != FALSE;
+            const bool bSaved = store.SerializeStations(FALSE) != FALSE;
+            dwError = store.GetSaveError();
+            return bSaved;
+        });
 }
 
 extern "C" void DeleteFTPStation(LPCSTR lpszName)
 {
-    if (lpszName == nullptr)
-        return;
+    Outcome(
+        [&](DWORD& dwError)
+        {
+            if (lpszName == nullptr)
+            {
+                dwError = ERROR_INVALID_PARAMETER;
+                return 0;
+            }
 
-    CFTPTreeCtrl store;
-    if (!store.LockStationFile() || !store.SerializeStations(TRUE))
-        return;
+            CFTPTreeCtrl store;
+            if (!store.LockStationFile() || !store.SerializeStations(TRUE))
+            {
+                dwError = store.GetLoadError();
+                return 0;
+            }
 
-    CObject* pObject = nullptr;
-    if (store.m_mapFTPInfo.Lookup(lpszName, pObject))
-    {
-        delete pObject;
-        store.m_mapFTPInfo.RemoveKey(lpszName);
-    }
-    store.SerializeStations(FALSE);
+            CObject* pObject = nullptr;
+            const bool bFound = store.m_mapFTPInfo.Lookup(lpszName, pObject) != FALSE;
+            if (bFound)
+            {
+                delete pObject;
+                store.m_mapFTPInfo.RemoveKey(lpszName);
+            }
+            // Written in every case, as a delete always has been.
+            if (!store.SerializeStations(FALSE))
+                dwError = store.GetSaveError();
+            else if (!bFound)
+                dwError = ERROR_NOT_FOUND;
+            return 0;
+        });
 }

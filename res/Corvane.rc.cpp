@@ -3,4 +3,16 @@
 
 #include "resource.h"
 
-extern "C" const RESOURCETABLE ModuleResourceTable = {0, nullptr};
+extern const DLGTEMPLATEA NewStationTemplate; // NewStation.rc.cpp
+
+namespace
+{
+
+const RESOURCEENTRY kEntries[] = {
+    {RT_DIALOG, MAKEINTRESOURCE(IDD_NEW_STATION), &NewStationTemplate, DWORD(sizeof(DLGTEMPLATEA))},
+};
+
+} // namespace
+
+extern "C" const RESOURCETABLE ModuleResourceTable = {UINT(sizeof(kEntries) / sizeof(kEntries[0])),
+                                                      kEntries};

@@ -17,7 +17,7 @@ void CFTPInfo::Serialize(CArchive& ar)
             strStoredPassword = m_strSealedPassword;
         else if (!PasswordSeal::Seal(m_strPassword, strStoredPassword))
             // Never fall back to the clear text: the save fails and the old file stays.
-            AfxThrowArchiveException(CArchiveException::genericException);
+            CFileException::ThrowOsError(ERROR_ENCRYPTION_FAILED);
         ar << m_strName << m_strIP << m_nPort << m_strUserName << strStoredPassword << m_strMemo
            << m_bAnonymous;
     }

@@ -4,7 +4,10 @@
 
 #include <ZarvoCommon.h>
 
+#include <memory>
+#include <new>
 #include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -20,25 +23,39 @@ CString StationFilePath()
     return CString(szPath);
 }
 
-// Takes the station file's lock for one load or save unless the store already holds it.
-class CScopedStationLock
+// Where a save must write: the station file, or what a symbolic link in its place points to, so
+// that a station file kept in a linked folder stays where it is.
+CString SaveTarget(const CString& strPath)
 {
-public:
-    CScopedStationLock(CStationFileLock& held, const CString& strPath)
-    {
-        m_bHeld = held.IsHeld() || m_lock.Acquire(strPath);
-    }
-    BOOL IsHeld() const { return m_bHeld; }
+    const HANDLE hFile = CreateFileA(strPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return strPath;
+    char szFinal[4096];
+    const DWORD nLength =
+        GetFinalPathNameByHandleA(hFile, szFinal, sizeof szFinal, FILE_NAME_NORMALIZED);
+    CloseHandle(hFile);
+    if (nLength == 0 || nLength >= sizeof szFinal)
+        return strPath;
+    return CString(szFinal, static_cast<int>(nLength));
+}
 
-private:
-    CStationFileLock m_lock;
-    BOOL m_bHeld;
-};
+// The error code an exception from the file layer or the archive stands for.
+DWORD ErrorOf(CException* e, DWORD dwDefault)
+{
+    if (const CFileException* pFile = dynamic_cast<CFileException*>(e))
+        if (pFile->m_lOsError > 0)
+            return static_cast<DWORD>(pFile->m_lOsError);
+    if (dynamic_cast<CMemoryException*>(e) != nullptr)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    return dwDefault;
+}
 
 } // namespace
 
 CFTPTreeCtrl::CFTPTreeCtrl()
-    : m_mapFTPInfo(10), m_bModified(FALSE), m_bLoadFailed(FALSE), m_bDamaged(FALSE)
+    : m_mapFTPInfo(10), m_bModified(FALSE), m_bLoadFailed(FALSE), m_bDamaged(FALSE),
+      m_bLoadDamaged(FALSE), m_dwLoadError(ERROR_SUCCESS), m_dwSaveError(ERROR_SUCCESS)
 {
 }
 
@@ -69,6 +86,9 @@ void CFTPTreeCtrl::Serialize(CArchive& ar)
     // Every record must be an object of its own: a null reference, or a reference back to a
     // record already read, is damage (two keys owning one record would destroy it twice).
     std::unordered_set<const CObject*> setRead;
+    // A record that a later one of the same name replaced stays alive until the load ends: the
+    // archive still knows it by its index, and a reference to it must find it to refuse it.
+    std::vector<std::unique_ptr<CObject>> arrReplaced;
     for (DWORD_PTR i = 0; i < nCount; ++i)
     {
         CString strName;
@@ -78,79 +98,122 @@ void CFTPTreeCtrl::Serialize(CArchive& ar)
             AfxThrowArchiveException(CArchiveException::badIndex);
         CObject* pOld = nullptr;
         if (m_mapFTPInfo.Lookup(strName, pOld))
-            delete pOld;
+        {
+            arrReplaced.reserve(arrReplaced.size() + 1);
+            arrReplaced.emplace_back(pOld);
+        }
         m_mapFTPInfo.SetAt(strName, pObject);
     }
 }
 
 BOOL CFTPTreeCtrl::LockStationFile()
 {
-    return m_lock.Acquire(StationFilePath());
+    if (m_lock.Acquire(StationFilePath()))
+        return TRUE;
+    m_dwLoadError = m_lock.GetError();
+    return FALSE;
 }
 
 BOOL CFTPTreeCtrl::SerializeStations(BOOL bLoad)
 {
-    const CString strPath = StationFilePath();
-    if (strPath.IsEmpty())
+    DWORD& dwError = bLoad ? m_dwLoadError : m_dwSaveError;
+    try
+    {
+        const CString strPath = StationFilePath();
+        if (bLoad)
+        {
+            m_bLoadDamaged = FALSE;
+            dwError = strPath.IsEmpty() ? ERROR_BAD_PATHNAME : LoadStations(strPath);
+            if (dwError != ERROR_SUCCESS)
+                m_bLoadFailed = TRUE;
+        }
+        else if (m_bLoadFailed)
+            // Saving now would write over stations that could not be read.
+            dwError = m_dwLoadError;
+        else if (strPath.IsEmpty())
+            dwError = ERROR_BAD_PATHNAME;
+        else
+        {
+            // Writers are kept apart by the lock file alone; an export that loads and saves
+            // holds it already.
+            CStationFileLock lock;
+            if (!m_lock.IsHeld() && !lock.Acquire(strPath))
+                dwError = lock.GetError();
+            else
+                dwError = SaveStations(strPath);
+        }
+    }
+    catch (const std::bad_alloc&)
     {
         if (bLoad)
             m_bLoadFailed = TRUE;
-        return FALSE;
+        dwError = ERROR_NOT_ENOUGH_MEMORY;
     }
-    if (!bLoad && m_bLoadFailed)
-        return FALSE;
-
-    CScopedStationLock lock(m_lock, strPath);
-    if (!lock.IsHeld())
-    {
-        if (bLoad)
-            m_bLoadFailed = TRUE;
-        return FALSE;
-    }
-    return bLoad ? LoadStations(strPath) : SaveStations(strPath);
+    return dwError == ERROR_SUCCESS ? TRUE : FALSE;
 }
 
-BOOL CFTPTreeCtrl::LoadStations(const CString& strPath)
+DWORD CFTPTreeCtrl::LoadStations(const CString& strPath)
 {
+    // Shared: readers never turn each other away, and a save replaces the file by a rename, so
+    // what is read is always one whole file.
     CFile file;
     CFileException fe;
-    if (!file.Open(strPath, CFile::modeRead | CFile::shareExclusive, &fe))
+    if (!file.Open(strPath, CFile::modeRead | CFile::shareDenyWrite, &fe))
     {
-        if (fe.m_cause == CFileException::fileNotFound || fe.m_cause == CFileException::badPath)
-            return TRUE;
-        m_bLoadFailed = TRUE;
-        return FALSE;
+        const DWORD dwError = static_cast<DWORD>(fe.m_lOsError);
+        if (dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND)
+            return ERROR_SUCCESS;
+        // The system refuses a directory as it refuses a file it may not read; say which.
+        if (dwError == ERROR_ACCESS_DENIED)
+        {
+            const DWORD dwAttributes = GetFileAttributesA(strPath);
+            if (dwAttributes != INVALID_FILE_ATTRIBUTES &&
+                (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+                return ERROR_BAD_FILE_TYPE;
+        }
+        return dwError != ERROR_SUCCESS ? dwError : ERROR_ACCESS_DENIED;
     }
 
     try
     {
+        if (GetFileType(file.m_hFile) != FILE_TYPE_DISK)
+        {
+            file.Abort();
+            return ERROR_BAD_FILE_TYPE;
+        }
         // A zero-byte file holds nothing: not damage, nothing to keep.
         if (file.GetLength() == 0)
-            return TRUE;
+            return ERROR_SUCCESS;
         CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete, 4096);
         Serialize(ar);
         ar.Close();
         file.Close();
-        return TRUE;
+        return ERROR_SUCCESS;
     }
     catch (CArchiveException* e)
     {
         // Damage: what was read stays, and the file is kept aside before it is replaced.
         e->Delete();
         m_bDamaged = TRUE;
+        m_bLoadDamaged = TRUE;
         file.Abort();
-        return TRUE;
+        return ERROR_SUCCESS;
     }
     catch (CException* e)
     {
+        const DWORD dwError = ErrorOf(e, ERROR_READ_FAULT);
         e->Delete();
-        m_bLoadFailed = TRUE;
         file.Abort();
-        return FALSE;
+        return dwError;
+    }
+    catch (...)
+    {
+        file.Abort();
+        throw;
     }
 }
 
-BOOL CFTPTreeCtrl::KeepDamagedFile(const CString& strPath)
+DWORD CFTPTreeCtrl::KeepDamagedFile(const CString& strPath)
 {
     // Never replace an earlier copy: each damaged file gets a name of its own.
     for (int n = 0; n < 100; ++n)
@@ -163,29 +226,38 @@ BOOL CFTPTreeCtrl::KeepDamagedFile(const CString& strPath)
             strCopy += strSuffix;
         }
         if (CopyFileA(strPath, strCopy, TRUE))
-            return TRUE;
-        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-            return GetLastError() == ERROR_FILE_NOT_FOUND;
+            return ERROR_SUCCESS;
+        const DWORD dwError = GetLastError();
+        if (dwError == ERROR_FILE_NOT_FOUND)
+            return ERROR_SUCCESS;
+        if (dwError != ERROR_FILE_EXISTS && dwError != ERROR_ALREADY_EXISTS)
+            return dwError;
     }
-    return FALSE;
+    return ERROR_FILE_EXISTS;
 }
 
-BOOL CFTPTreeCtrl::SaveStations(const CString& strPath)
+DWORD CFTPTreeCtrl::SaveStations(const CString& strPath)
 {
     if (m_bDamaged)
     {
-        if (!KeepDamagedFile(strPath))
-            return FALSE;
+        const DWORD dwError = KeepDamagedFile(strPath);
+        if (dwError != ERROR_SUCCESS)
+            return dwError;
         m_bDamaged = FALSE;
     }
 
     // The new content goes aside first and replaces the file only once it is whole and on
-    // the disk: a crash or a full disk leaves the old file or the new one, never neither.
-    const CString strTemp = strPath + ".new";
-    CFile file;
-    CFileException fe;
-    if (!file.Open(strTemp, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive, &fe))
-        return FALSE;
+    // the disk: a crash or a full disk leaves the old file or the new one, never neither. The
+    // aside file is made anew, never opened through whatever a stale one left in its place.
+    const CString strTarget = SaveTarget(strPath);
+    const CString strTemp = strTarget + ".new";
+    if (!DeleteFileA(strTemp) && GetLastError() != ERROR_FILE_NOT_FOUND)
+        return GetLastError();
+    const HANDLE hTemp = CreateFileA(strTemp, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hTemp == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    CFile file(hTemp);
     try
     {
         CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete, 4096);
@@ -196,17 +268,25 @@ BOOL CFTPTreeCtrl::SaveStations(const CString& strPath)
     }
     catch (CException* e)
     {
+        const DWORD dwError = ErrorOf(e, ERROR_WRITE_FAULT);
         e->Delete();
         file.Abort();
         DeleteFileA(strTemp);
-        return FALSE;
+        return dwError;
     }
-    if (!MoveFileExA(strTemp, strPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    catch (...)
     {
+        file.Abort();
         DeleteFileA(strTemp);
-        return FALSE;
+        throw;
     }
-    return TRUE;
+    if (!MoveFileExA(strTemp, strTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    {
+        const DWORD dwError = GetLastError();
+        DeleteFileA(strTemp);
+        return dwError != ERROR_SUCCESS ? dwError : ERROR_WRITE_FAULT;
+    }
+    return ERROR_SUCCESS;
 }
 
 void CFTPTreeCtrl::GetStationNames(CStringArray& arrNames)

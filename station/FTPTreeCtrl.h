@@ -21,9 +21,18 @@ public:
     // TRUE loads the station file into the store, FALSE replaces the file with the store.
     // Returns TRUE when that was done. A load of a missing file succeeds with nothing read; a
     // damaged file keeps what was read before the damage. After a load that failed for any
-    // other reason (busy, no access, an I/O error) the store refuses every save, so that it
-    // never writes a file it could not read.
+    // other reason (no access, an I/O error, not a regular file) the store refuses every save,
+    // so that it never writes a file it could not read. A load takes no lock unless the store
+    // holds it (LockStationFile); a save always holds it.
     BOOL SerializeStations(BOOL bLoad);
+
+    // ERROR_* of the last load and of the last save: ERROR_SUCCESS when done (a missing file
+    // and a file damaged part-way load successfully).
+    DWORD GetLoadError() const { return m_dwLoadError; }
+    DWORD GetSaveError() const { return m_dwSaveError; }
+    // The last load met damage part-way: what was read before it is kept, and the damaged file
+    // is copied aside (ftpstation.dat.damaged, .damaged.1, ...) before the first save over it.
+    BOOL WasLoadDamaged() const { return m_bLoadDamaged; }
 
     // Empties arrNames, then fills it with the station names in the store's order.
     void GetStationNames(CStringArray& arrNames);
@@ -31,7 +40,8 @@ public:
     void SetModified(BOOL bModified);
 
     // Holds the station file's lock until the store is destroyed, so that a load and the save
-    // that follows it are one step for every other store. FALSE when it stays busy.
+    // that follows it are one step for every other store. FALSE when it stays busy or cannot be
+    // taken; GetLoadError then says why.
     BOOL LockStationFile();
 
     CMapStringToOb m_mapFTPInfo;
@@ -39,13 +49,16 @@ public:
     BOOL m_bModified;
 
 private:
-    BOOL LoadStations(const CString& strPath);
-    BOOL SaveStations(const CString& strPath);
-    BOOL KeepDamagedFile(const CString& strPath);
+    DWORD LoadStations(const CString& strPath);
+    DWORD SaveStations(const CString& strPath);
+    DWORD KeepDamagedFile(const CString& strPath);
 
     CStationFileLock m_lock;
     // The last load failed for a reason other than a missing file: never save.
     BOOL m_bLoadFailed;
     // The file read was damaged part-way and has not yet been kept aside.
     BOOL m_bDamaged;
+    BOOL m_bLoadDamaged;
+    DWORD m_dwLoadError;
+    DWORD m_dwSaveError;
 };

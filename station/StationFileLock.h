@@ -20,14 +20,19 @@ public:
     CStationFileLock(const CStationFileLock&) = delete;
     CStationFileLock& operator=(const CStationFileLock&) = delete;
 
-    // Takes the lock of the station file at strStationFile, waiting up to kWaitMilliseconds.
-    // False when it stays busy or the lock file cannot be opened.
+    // Takes the lock of the station file at strStationFile, waiting up to kWaitMilliseconds;
+    // makes the station file's directory when it is missing, since a writer needs it. False
+    // when it stays busy (GetError gives ERROR_SHARING_VIOLATION) or the lock file cannot be
+    // opened (GetError says why).
     BOOL Acquire(const CString& strStationFile);
     void Release();
     BOOL IsHeld() const { return m_pFile != nullptr; }
+    DWORD GetError() const { return m_dwError; }
 
 private:
     static DWORD s_dwWaitMilliseconds;
+
+    DWORD m_dwError = ERROR_SUCCESS;
 
     std::unique_ptr<CFile> m_pFile;
 };

@@ -10,6 +10,9 @@
 namespace
 {
 
+// Far more than any password the station file takes; a longer line is not a password.
+constexpr size_t kMaxPasswordLine = 4096;
+
 // Shared with the signal handler, which may only touch what is safe there.
 termios g_termSaved;
 termios g_termQuiet;
@@ -38,6 +41,33 @@ void DropLineEnd(std::string& strLine)
 {
     if (!strLine.empty() && strLine.back() == '\r')
         strLine.pop_back();
+}
+
+// Reads one line from standard input byte by byte, so nothing of it stays in a stream buffer;
+// the room is reserved first, so that growing leaves no copies behind in freed memory. False,
+// with the line wiped, when standard input cannot be read or the line is longer than any
+// password can be.
+bool ReadLineFromInput(std::string& strLine)
+{
+    strLine.clear();
+    strLine.reserve(kMaxPasswordLine);
+    for (;;)
+    {
+        char c = 0;
+        const ssize_t nRead = read(STDIN_FILENO, &c, 1);
+        if (nRead < 0 && errno == EINTR)
+            continue;
+        if (nRead < 0 || (nRead == 1 && c != '\n' && strLine.size() >= kMaxPasswordLine))
+        {
+            WipePassword(strLine);
+            return false;
+        }
+        if (nRead == 0 || c == '\n')
+            break;
+        strLine.push_back(c);
+    }
+    DropLineEnd(strLine);
+    return true;
 }
 
 // Echo off from construction to destruction, with the handlers that restore it on signals.
@@ -99,17 +129,14 @@ private:
 std::optional<std::string> ReadPasswordLine()
 {
     std::string strLine;
-    if (!std::getline(std::cin, strLine) && !std::cin.eof())
+    if (!ReadLineFromInput(strLine))
         return std::nullopt;
-    DropLineEnd(strLine);
     return strLine;
 }
 
 std::optional<std::string> AskPassword(const char* pszPrompt)
 {
     std::string strLine;
-    // Room enough that growing leaves no copies of the text behind in freed memory.
-    strLine.reserve(1024);
     bool bRead = true;
     {
         // Echo goes off before the prompt shows: nothing typed after it may appear.
@@ -117,26 +144,10 @@ std::optional<std::string> AskPassword(const char* pszPrompt)
         if (!quiet.IsActive())
             return std::nullopt;
         std::cerr << pszPrompt << std::flush;
-        // Byte by byte from the descriptor: nothing of the line may stay in a stream buffer.
-        for (;;)
-        {
-            char c = 0;
-            const ssize_t nRead = read(STDIN_FILENO, &c, 1);
-            if (nRead < 0 && errno == EINTR)
-                continue;
-            if (nRead < 0)
-                bRead = false;
-            if (nRead <= 0 || c == '\n')
-                break;
-            strLine.push_back(c);
-        }
+        bRead = ReadLineFromInput(strLine);
     }
     if (!bRead)
-    {
-        WipePassword(strLine);
         return std::nullopt;
-    }
-    DropLineEnd(strLine);
     return strLine;
 }
 

@@ -5,7 +5,8 @@
 #include <string>
 
 // One line of standard input, its newline (and a carriage return before it) dropped.
-// Nothing when standard input cannot be read.
+// Nothing when standard input cannot be read (closed, a directory, a read error) or the line
+// runs past 4 KiB.
 std::optional<std::string> ReadPasswordLine();
 
 // Asks with pszPrompt on standard error and reads one line from the terminal on standard input

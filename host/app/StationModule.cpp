@@ -2,8 +2,6 @@
 
 #include <mbstring.h>
 
-#include <string_view>
-
 namespace
 {
 
@@ -45,19 +43,10 @@ bool CStationModule::Load(std::string& strError)
            FindExport(m_hModule, "DeleteFTPStation", m_pfnDeleteFTPStation, strError);
 }
 
-void CStationModule::Names(CStringArray& arrNames) const
+DWORD CStationModule::Names(CStringArray& arrNames) const
 {
     m_pfnRetriveFTPStation(arrNames);
-}
-
-bool CStationModule::HasExactName(const std::string& strName) const
-{
-    CStringArray arrNames;
-    Names(arrNames);
-    for (INT_PTR i = 0; i < arrNames.GetSize(); ++i)
-        if (std::string_view(arrNames[i], static_cast<size_t>(arrNames[i].GetLength())) == strName)
-            return true;
-    return false;
+    return GetLastError();
 }
 
 bool CStationModule::FindNameIgnoringCase(const std::string& strName, std::string& strFound) const

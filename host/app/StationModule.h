@@ -17,10 +17,9 @@ public:
     // Loads libCorvane.so and finds every export; on failure says why in strError.
     bool Load(std::string& strError);
 
-    // The station names in the store's order, their bytes as the module gives them.
-    void Names(CStringArray& arrNames) const;
-    // The exact name among the stations: letter case counts, as in the store.
-    bool HasExactName(const std::string& strName) const;
+    // The station names in the store's order, their bytes as the module gives them. Returns
+    // the export's outcome: ERROR_SUCCESS, or why the station file could not be read.
+    DWORD Names(CStringArray& arrNames) const;
     // Finds the station whose name equals strName with letter case ignored, as the module
     // compares names when it adds; false when there is none.
     bool FindNameIgnoringCase(const std::string& strName, std::string& strFound) const;

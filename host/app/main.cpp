@@ -1,9 +1,9 @@
 // corvane-host: the host program's command line over the Corvane module's exports.
 #include "CommandLine.h"
+#include "HostText.h"
 #include "PasswordInput.h"
 #include "StationModule.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -45,6 +45,11 @@ void Write(FILE* pFile, const std::string& str)
     fwrite(str.data(), 1, str.size(), pFile);
 }
 
+std::string ToStd(const CString& str)
+{
+    return std::string(static_cast<LPCSTR>(str), static_cast<size_t>(str.GetLength()));
+}
+
 int Fail(const std::string& strMessage)
 {
     Write(stderr, "corvane-host: " + strMessage + "\n");
@@ -60,7 +65,17 @@ int UsageError(const std::string& strMessage)
 
 int NoSuchStation(const std::string& strName)
 {
-    return Fail("no station named '" + strName + "'");
+    return Fail("no station named '" + EscapeText(strName) + "'");
+}
+
+// Why the station file could not be read or written, as the exports reported it.
+int StationFileFailed(const char* pszDoing, DWORD dwError)
+{
+    if (dwError == ERROR_SHARING_VIOLATION || dwError == ERROR_LOCK_VIOLATION)
+        return Fail("the station file is busy: another program kept it locked for too long; "
+                    "try again");
+    return Fail(std::string("cannot ") + pszDoing +
+                " the station file: " + DescribeStationError(dwError));
 }
 
 // A port is a plain decimal number: no sign, no blanks, nothing after it.
@@ -83,38 +98,36 @@ std::optional<int> ParsePort(const std::string& strText)
 int ListStations(const CStationModule& module, const CCommandLine&)
 {
     CStringArray arrNames;
-    module.Names(arrNames);
+    const DWORD dwError = module.Names(arrNames);
+    if (dwError != ERROR_SUCCESS)
+        return StationFileFailed("read", dwError);
     for (INT_PTR i = 0; i < arrNames.GetSize(); ++i)
-    {
-        fwrite(static_cast<LPCSTR>(arrNames[i]), 1, static_cast<size_t>(arrNames[i].GetLength()),
-               stdout);
-        fputc('\n', stdout);
-    }
+        Write(stdout, EscapeText(ToStd(arrNames[i])) + "\n");
     return kExitOk;
 }
 
 int ShowStation(const CStationModule& module, const CCommandLine& cmd)
 {
     const std::string& strName = cmd.m_arrArguments.front();
-    // The export says nothing when the name is not there; the list does.
-    if (!module.HasExactName(strName))
-        return NoSuchStation(strName);
-
-    // Marks that show whether the export wrote anything: another process may have deleted
-    // the station since the list was read.
-    char szIP[FTPINFO_FIELD_BUFFER] = {'\x01'};
+    const bool bPassword = cmd.Has("password");
+    char szIP[FTPINFO_FIELD_BUFFER] = {0};
     char szUser[FTPINFO_FIELD_BUFFER] = {0};
     char szPassword[FTPINFO_FIELD_BUFFER] = {0};
-    int nPort = INT_MIN;
-    module.m_pfnRetriveFTPInfoFromName(strName.c_str(), szIP, &nPort, szUser, szPassword);
-    if (nPort == INT_MIN && szIP[0] == '\x01')
+    int nPort = 0;
+    // Without --password no password is asked for, so none is opened.
+    module.m_pfnRetriveFTPInfoFromName(strName.c_str(), szIP, &nPort, szUser,
+                                       bPassword ? szPassword : nullptr);
+    const DWORD dwError = GetLastError();
+    if (dwError == ERROR_NOT_FOUND)
         return NoSuchStation(strName);
+    if (dwError != ERROR_SUCCESS)
+        return StationFileFailed("read", dwError);
 
-    Write(stdout, std::string("address: ") + szIP + "\n");
+    Write(stdout, "address: " + EscapeText(szIP) + "\n");
     Write(stdout, "port: " + std::to_string(nPort) + "\n");
-    Write(stdout, std::string("user: ") + szUser + "\n");
-    if (cmd.Has("password"))
-        Write(stdout, std::string("password: ") + szPassword + "\n");
+    Write(stdout, "user: " + EscapeText(szUser) + "\n");
+    if (bPassword)
+        Write(stdout, "password: " + EscapeText(szPassword) + "\n");
     explicit_bzero(szPassword, sizeof szPassword);
     return kExitOk;
 }
@@ -139,6 +152,13 @@ std::string CheckAddArguments(const CCommandLine& cmd)
         return "the address is longer than " + std::to_string(kMaxFieldBytes) + " bytes";
     if (cmd.Value("user").size() > kMaxFieldBytes)
         return "the user name is longer than " + std::to_string(kMaxFieldBytes) + " bytes";
+    // Such a text would come back out as extra lines or terminal commands.
+    if (HasControlCharacters(cmd.m_arrArguments.front()))
+        return "the name must not hold control characters (such as a line break or escape)";
+    if (HasControlCharacters(cmd.Value("ip")))
+        return "the address must not hold control characters (such as a line break or escape)";
+    if (HasControlCharacters(cmd.Value("user")))
+        return "the user name must not hold control characters (such as a line break or escape)";
     return std::string();
 }
 
@@ -153,11 +173,14 @@ int AddStation(const CStationModule& module, const CCommandLine& cmd)
     // Before the password is asked for: typing it would be in vain.
     std::string strTaken;
     if (module.FindNameIgnoringCase(strName, strTaken))
-        return Fail("a station named '" + strTaken + "' already exists");
+        return Fail("a station named '" + EscapeText(strTaken) + "' already exists");
 
     std::optional<std::string> password = GetPassword(cmd);
     if (!password)
-        return Fail("cannot read the password");
+        return Fail(cmd.Has("password-stdin")
+                        ? "cannot read the password from standard input (closed, not readable, "
+                          "or a line over 4 KiB)"
+                        : "cannot read the password");
     std::string strPassword = std::move(*password);
     if (strPassword.find('\0') != std::string::npos || strPassword.size() > kMaxFieldBytes)
     {
@@ -169,25 +192,29 @@ int AddStation(const CStationModule& module, const CCommandLine& cmd)
     const bool bAdded =
         module.m_pfnAddNewFTPStation(strName.c_str(), strIP.c_str(), nPort, strUser.c_str(),
                                      strPassword.c_str(), strMemo.c_str());
+    const DWORD dwError = GetLastError();
     WipePassword(strPassword);
     if (bAdded)
         return kExitOk;
-    // The module refuses a taken name (another process may have just added it) and a station
-    // file it could not read or write; it does not say which.
-    if (module.FindNameIgnoringCase(strName, strTaken))
-        return Fail("a station named '" + strTaken + "' already exists");
-    return Fail("the station file could not be written");
+    // Another process may have just added the name.
+    if (dwError == ERROR_ALREADY_EXISTS)
+    {
+        if (!module.FindNameIgnoringCase(strName, strTaken))
+            strTaken = strName;
+        return Fail("a station named '" + EscapeText(strTaken) + "' already exists");
+    }
+    return StationFileFailed("update", dwError);
 }
 
 int DeleteStation(const CStationModule& module, const CCommandLine& cmd)
 {
     const std::string& strName = cmd.m_arrArguments.front();
-    if (!module.HasExactName(strName))
-        return NoSuchStation(strName);
     module.m_pfnDeleteFTPStation(strName.c_str());
-    // The export does not report a file it could not write; the list shows it.
-    if (module.HasExactName(strName))
-        return Fail("the station file could not be written");
+    const DWORD dwError = GetLastError();
+    if (dwError == ERROR_NOT_FOUND)
+        return NoSuchStation(strName);
+    if (dwError != ERROR_SUCCESS)
+        return StationFileFailed("update", dwError);
     return kExitOk;
 }
 
@@ -232,7 +259,7 @@ int main(int argc, char** argv)
 
     const Command* pCommand = FindCommand(cmd.m_strCommand);
     if (pCommand == nullptr)
-        return UsageError("unknown command '" + cmd.m_strCommand + "'");
+        return UsageError("unknown command '" + EscapeText(cmd.m_strCommand) + "'");
     if (cmd.m_arrArguments.size() != pCommand->nArguments)
         return UsageError(pCommand->nArguments == 0
                               ? std::string(pCommand->pszName) + " takes no arguments"

@@ -58,12 +58,6 @@ std::string AccountHome()
     return pwd != nullptr && pwd->pw_dir != nullptr ? std::string(pwd->pw_dir) : std::string();
 }
 
-bool IsDirectory(const std::string& strPath)
-{
-    struct stat st;
-    return stat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 } // namespace
 
 std::string HostDirectory()
@@ -83,27 +77,6 @@ std::string HostDirectory()
         }
     }
     return WithoutTrailingSlashes(Absolute(strDir));
-}
-
-bool MakeDirectories(const std::string& strPath)
-{
-    if (strPath.empty())
-        return false;
-    if (IsDirectory(strPath))
-        return true;
-
-    const size_t nSlash = strPath.find_last_of('/');
-    if (nSlash != std::string::npos && nSlash > 0 && !MakeDirectories(strPath.substr(0, nSlash)))
-        return false;
-
-    if (mkdir(strPath.c_str(), 0700) == 0)
-    {
-        // The umask may have taken more than group and others' bits.
-        chmod(strPath.c_str(), 0700);
-        return true;
-    }
-    // Another process may have made it meanwhile.
-    return errno == EEXIST && IsDirectory(strPath);
 }
 
 } // namespace detail

@@ -12,8 +12,4 @@ namespace detail
 // Nothing is created.
 std::string HostDirectory();
 
-// Makes the directory and its missing parents, each new one private to the user (0700).
-// True when the path is a directory afterwards.
-bool MakeDirectories(const std::string& strPath);
-
 } // namespace detail

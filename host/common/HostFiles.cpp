@@ -39,9 +39,9 @@ BOOL GetZarvoINIFileName(int nNumber, LPSTR lpszPath, int nSize)
     if (strDir.empty())
         return FALSE;
     const std::string strPath = strDir + (strDir == "/" ? "" : "/") + pszName;
+    // The directory is not made here: a reader must create nothing. Whoever writes the file
+    // makes it.
     if (strPath.size() + 1 > static_cast<size_t>(nSize))
-        return FALSE;
-    if (!detail::MakeDirectories(strDir))
         return FALSE;
 
     memcpy(lpszPath, strPath.c_str(), strPath.size() + 1);

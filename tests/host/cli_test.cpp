@@ -1,4 +1,5 @@
 // corvane-host's command line, run as a child process in a private home.
+#include "support/ArchiveBytes.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,10 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 #include <optional>
 #include <poll.h>
 #include <stdexcept>
@@ -54,9 +58,12 @@ struct RunResult
 
 // Runs the host with args; stdin gets the text, or /dev/null without one. Standard output
 // goes to pszStdoutFile when given.
+// Standard input read from a path instead of a text: kClosedStdin runs the host without one.
+constexpr const char kClosedStdin[] = "";
+
 RunResult RunHost(const std::vector<std::string>& args,
                   const std::optional<std::string>& stdinText = std::nullopt,
-                  const char* pszStdoutFile = nullptr)
+                  const char* pszStdoutFile = nullptr, const char* pszStdinFile = nullptr)
 {
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0)
@@ -64,9 +71,14 @@ RunResult RunHost(const std::vector<std::string>& args,
     const pid_t pid = fork();
     if (pid == 0)
     {
-        const int fdIn = stdinText ? inPipe[0] : open("/dev/null", O_RDONLY);
+        int fdIn = stdinText ? inPipe[0] : open("/dev/null", O_RDONLY);
+        if (pszStdinFile != nullptr)
+            fdIn = *pszStdinFile == '\0' ? -1 : open(pszStdinFile, O_RDONLY);
         const int fdOut = pszStdoutFile ? open(pszStdoutFile, O_WRONLY) : outPipe[1];
-        dup2(fdIn, 0);
+        if (fdIn >= 0)
+            dup2(fdIn, 0);
+        else
+            close(0);
         dup2(fdOut, 1);
         dup2(errPipe[1], 2);
         for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
@@ -333,13 +345,128 @@ TEST_F(HostCli, WritesTheModulesBytesThroughUnchanged)
               "address: " + strIP + "\nport: 21\nuser: " + strUser + "\n");
 }
 
-TEST_F(HostCli, SaysWhenTheStationFileCannotBeWritten)
+TEST_F(HostCli, AStationFileThatCannotBeReadIsNeverReportedAsEmpty)
 {
-    // A directory where the file should be can be neither read nor replaced, even by root.
-    fs::create_directories(m_home.StationFile());
-    const RunResult r = RunHost({"add", "Home", "--ip", "h"});
-    EXPECT_EQ(r.nExit, 1);
-    EXPECT_EQ(r.strErr, "corvane-host: the station file could not be written\n");
+    struct Case
+    {
+        const char* pszWhat;
+        std::function<void(const std::string&)> make;
+        const char* pszReason;
+    };
+    const Case cases[] = {
+        // Neither can be read nor replaced, even by root.
+        {"a directory", [](const std::string& p) { fs::create_directories(p); },
+         "it is not a regular file"},
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         "it is not a regular file"},
+    };
+    for (const Case& c : cases)
+    {
+        CTempHome home;
+        fs::create_directories(home.ZarvoDir());
+        c.make(home.StationFile());
+        const std::string strRead =
+            std::string("corvane-host: cannot read the station file: ") + c.pszReason + "\n";
+        const std::string strUpdate =
+            std::string("corvane-host: cannot update the station file: ") + c.pszReason + "\n";
+        const std::pair<std::vector<std::string>, std::string> runs[] = {
+            {{"list"}, strRead},
+            {{"show", "Home"}, strRead},
+            {{"delete", "Home"}, strUpdate},
+            {{"add", "Home", "--ip", "h"}, strUpdate},
+        };
+        for (const auto& [args, strErr] : runs)
+        {
+            const RunResult r = RunHost(args);
+            EXPECT_EQ(r.nExit, 1) << c.pszWhat << " " << args[0];
+            EXPECT_EQ(r.strErr, strErr) << c.pszWhat << " " << args[0];
+            EXPECT_EQ(r.strOut, "") << c.pszWhat << " " << args[0];
+        }
+        EXPECT_FALSE(fs::is_regular_file(home.StationFile())) << c.pszWhat;
+    }
+}
+
+TEST_F(HostCli, ReadersCreateNothing)
+{
+    // Not even the host's directory or the lock file.
+    EXPECT_EQ(RunHost({"list"}).nExit, 0);
+    EXPECT_EQ(RunHost({"show", "x"}).nExit, 1);
+    EXPECT_FALSE(fs::exists(m_home.ZarvoDir()));
+    Add({"Home", "--ip", "h"});
+    fs::remove(m_home.StationFile() + ".lock");
+    EXPECT_EQ(List(), "Home\n");
+    EXPECT_EQ(RunHost({"show", "Home"}).nExit, 0);
+    EXPECT_FALSE(fs::exists(m_home.StationFile() + ".lock"));
+}
+
+TEST_F(HostCli, ControlCharactersAreRefusedWhenAddedAndEscapedWhenShown)
+{
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"a\nb", "--ip", "h"},
+                                                 {"a", "--ip", "h\x1b[2J"},
+                                                 {"a", "--ip", "h", "--user", "u\r"},
+                                                 {"a\x7f", "--ip", "h"}})
+    {
+        std::vector<std::string> all = {"add"};
+        all.insert(all.end(), args.begin(), args.end());
+        const RunResult r = RunHost(all);
+        EXPECT_EQ(r.nExit, 2) << args[0] << args[2];
+        EXPECT_NE(r.strErr.find("control characters"), std::string::npos) << r.strErr;
+    }
+    EXPECT_EQ(List(), "");
+
+    // A file from anyone may hold them all the same: they come out escaped, so a name cannot
+    // forge another line of output or reach the terminal as a command.
+    fs::create_directories(m_home.ZarvoDir());
+    ASSERT_TRUE(WriteFileBytes(m_home.StationFile(),
+                               CArchiveBytes()
+                                   .Str("")
+                                   .Count(1)
+                                   .Str("evil\npassword: x")
+                                   .NewClass()
+                                   .Record("evil\npassword: x", "h\x1b]0;t\x07", 21, "u\\")
+                                   .Get()));
+    EXPECT_EQ(List(), "evil\\npassword: x\n");
+    const RunResult r = RunHost({"show", "evil\npassword: x"});
+    EXPECT_EQ(r.nExit, 0) << r.strErr;
+    EXPECT_EQ(r.strOut, "address: h\\x1b]0;t\\x07\nport: 21\nuser: u\\\\\n");
+    EXPECT_EQ(RunHost({"delete", "evil\rx"}).strErr, "corvane-host: no station named 'evil\\rx'\n");
+}
+
+TEST_F(HostCli, AStationIsShownWhateverItsFieldsHold)
+{
+    // An address starting with 0x01 and the smallest port once read as "not found".
+    fs::create_directories(m_home.ZarvoDir());
+    ASSERT_TRUE(WriteFileBytes(
+        m_home.StationFile(),
+        CArchiveBytes().Str("").Count(1).Str("s").NewClass().Record("s", "\x01", INT32_MIN).Get()));
+    const RunResult r = RunHost({"show", "s"});
+    EXPECT_EQ(r.nExit, 0) << r.strErr;
+    EXPECT_EQ(r.strOut, "address: \\x01\nport: -2147483648\nuser: \n");
+}
+
+TEST_F(HostCli, APasswordThatCannotBeReadIsRefused)
+{
+    const std::string strDir = m_home.Root() + "/dir";
+    fs::create_directories(strDir);
+    struct Case
+    {
+        const char* pszWhat;
+        std::optional<std::string> text;
+        const char* pszStdinFile;
+    };
+    const Case cases[] = {
+        {"a directory", std::nullopt, strDir.c_str()},
+        {"closed", std::nullopt, kClosedStdin},
+        {"a line over 4 KiB", std::string(5000, 'p') + "\n", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        const RunResult r = RunHost({"add", "Home", "--ip", "h", "--password-stdin"}, c.text,
+                                    nullptr, c.pszStdinFile);
+        EXPECT_EQ(r.nExit, 1) << c.pszWhat;
+        EXPECT_NE(r.strErr.find("cannot read the password"), std::string::npos) << r.strErr;
+    }
+    EXPECT_EQ(List(), "");
 }
 
 TEST_F(HostCli, FailsWhenItsOutputCannotBeWritten)

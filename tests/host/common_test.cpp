@@ -32,13 +32,6 @@ void WriteOverride(const CTempHome& home, const std::string& strContent)
     ASSERT_TRUE(WriteFileBytes(home.ZarvoDir() + "/strings.ini", strContent));
 }
 
-unsigned ModeOf(const std::string& strPath)
-{
-    struct stat st;
-    EXPECT_EQ(stat(strPath.c_str(), &st), 0) << strPath;
-    return st.st_mode & 07777;
-}
-
 struct StringCase
 {
     const char* pszWhat;
@@ -210,7 +203,8 @@ TEST(GetZarvoINIFileName, HostDirectoryComesFromTheEnvironmentInOrder)
         const std::string strDir = home.Root() + "/" + c.strDir;
         EXPECT_TRUE(bResult) << c.pszWhat;
         EXPECT_EQ(strPath, strDir + "/ftpstation.dat") << c.pszWhat;
-        EXPECT_TRUE(fs::is_directory(strDir)) << c.pszWhat;
+        // Naming the file makes nothing: a reader must leave no trace.
+        EXPECT_FALSE(fs::exists(strDir)) << c.pszWhat;
     }
 }
 
@@ -228,23 +222,6 @@ TEST(GetZarvoINIFileName, RelativeSettings)
     EXPECT_EQ(StationPath(), home.Root() + "/mine/ftpstation.dat");
 
     fs::current_path(cwd);
-}
-
-TEST(GetZarvoINIFileName, MakesTheDirectoryPrivateButLeavesAnExistingOneAlone)
-{
-    CTempHome home;
-    const mode_t oldMask = umask(0);
-    setenv("ZARVO_HOME", (home.Root() + "/a/b/c").c_str(), 1);
-    EXPECT_EQ(StationPath(), home.Root() + "/a/b/c/ftpstation.dat");
-    for (const char* pszDir : {"/a", "/a/b", "/a/b/c"})
-        EXPECT_EQ(ModeOf(home.Root() + pszDir), 0700u) << pszDir;
-
-    fs::create_directory(home.Root() + "/shared");
-    chmod((home.Root() + "/shared").c_str(), 0755);
-    setenv("ZARVO_HOME", (home.Root() + "/shared").c_str(), 1);
-    EXPECT_EQ(StationPath(), home.Root() + "/shared/ftpstation.dat");
-    EXPECT_EQ(ModeOf(home.Root() + "/shared"), 0755u);
-    umask(oldMask);
 }
 
 TEST(GetZarvoINIFileName, GivesAWholePathOrAnEmptyOne)
@@ -284,19 +261,6 @@ TEST(GetZarvoINIFileName, GivesAWholePathOrAnEmptyOne)
     EXPECT_FALSE(GetZarvoINIFileName(14, &cUntouched, 0));
     EXPECT_EQ(cUntouched, 'X');
     EXPECT_FALSE(GetZarvoINIFileName(14, nullptr, MAX_PATH));
-}
-
-TEST(GetZarvoINIFileName, FailsWithAnEmptyPathWhenTheDirectoryCannotBeMade)
-{
-    CTempHome home;
-    ASSERT_TRUE(WriteFileBytes(home.Root() + "/file", "x"));
-    for (const char* pszDir : {"/file", "/file/sub"})
-    {
-        setenv("ZARVO_HOME", (home.Root() + pszDir).c_str(), 1);
-        BOOL bResult = TRUE;
-        EXPECT_EQ(StationPath(&bResult), "") << pszDir;
-        EXPECT_FALSE(bResult) << pszDir;
-    }
 }
 
 TEST(IsFileExist, RegularFilesAndWithFlagOneDirectories)

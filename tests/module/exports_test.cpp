@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 
@@ -164,6 +165,67 @@ TEST_F(Exports, TheModuleExportsExactlyItsInterface)
     EXPECT_EQ(names, (std::set<std::string>{"AddNewFTPStation", "DeleteFTPStation", "DllMain",
                                             "ModuleResourceTable", "RetriveFTPInfoFromName",
                                             "RetriveFTPStation"}));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(Exports, EachCallLeavesItsOutcomeInTheLastError)
+{
+    ASSERT_TRUE(m.pfnAdd("Home", "h", 21, "u", "p", ""));
+    char szIP[FTPINFO_FIELD_BUFFER], szUser[FTPINFO_FIELD_BUFFER], szPassword[FTPINFO_FIELD_BUFFER];
+    int nPort = 0;
+    struct Case
+    {
+        const char* pszWhat;
+        std::function<void()> call;
+        DWORD dwError;
+    };
+    const Case cases[] = {
+        {"list",
+         [&]
+         {
+             CStringArray arr;
+             m.pfnList(arr);
+         },
+         ERROR_SUCCESS},
+        {"found", [&] { m.pfnInfo("Home", szIP, &nPort, szUser, szPassword); }, ERROR_SUCCESS},
+        {"found, no password asked", [&] { m.pfnInfo("Home", szIP, &nPort, szUser, nullptr); },
+         ERROR_SUCCESS},
+        {"not found", [&] { m.pfnInfo("home", szIP, &nPort, szUser, szPassword); },
+         ERROR_NOT_FOUND},
+        {"taken", [&] { m.pfnAdd("HOME", "h", 21, "", "", ""); }, ERROR_ALREADY_EXISTS},
+        {"added", [&] { m.pfnAdd("Other", "h", 21, "", "", ""); }, ERROR_SUCCESS},
+        {"delete of a missing name", [&] { m.pfnDelete("nobody"); }, ERROR_NOT_FOUND},
+        {"deleted", [&] { m.pfnDelete("Other"); }, ERROR_SUCCESS},
+    };
+    for (const Case& c : cases)
+    {
+        SetLastError(12345);
+        c.call();
+        EXPECT_EQ(GetLastError(), c.dwError) << c.pszWhat;
+    }
+    EXPECT_EQ(ListNames(), std::vector<std::string>{"Home"});
+}
+
+TEST_F(Exports, AFileThatCannotBeReadIsAFailureNotAnEmptyStore)
+{
+    std::filesystem::create_directories(home.StationFile());
+    char szIP[FTPINFO_FIELD_BUFFER] = "untouched", szUser[FTPINFO_FIELD_BUFFER] = "";
+    int nPort = 7;
+    CStringArray arr;
+    m.pfnList(arr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FILE_TYPE));
+    m.pfnInfo("x", szIP, &nPort, szUser, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FILE_TYPE));
+    EXPECT_STREQ(szIP, "untouched");
+    EXPECT_FALSE(m.pfnAdd("x", "h", 21, "", "", ""));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FILE_TYPE));
+    m.pfnDelete("x");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FILE_TYPE));
+    EXPECT_TRUE(std::filesystem::is_directory(home.StationFile()));
 }
 
 } // namespace

@@ -123,23 +123,31 @@ TEST_F(StoreDamage, TheDamagedFileIsKeptAsideBeforeTheFirstSave)
     EXPECT_EQ(ReadFileBytes(home.StationFile() + ".damaged.1"), damaged.substr(0, 20));
 }
 
-TEST_F(StoreDamage, AFileThatCannotBeOpenedIsNeverWrittenOver)
+TEST_F(StoreDamage, AWriterThatFindsTheLockBusyChangesNothing)
 {
     const std::string file = SaveStations(home, ThreeStations());
-    // Another opener holds the station file's lock for the whole wait.
+    // Another writer holds the station file's lock for the whole wait.
     CFile holder;
     ASSERT_TRUE(holder.Open(CString(home.StationFile().c_str()) + ".lock",
                             CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive));
     CStationFileLock::SetWaitForTesting(50);
-    CFTPTreeCtrl store;
-    EXPECT_FALSE(store.SerializeStations(TRUE));
-    EXPECT_EQ(store.m_mapFTPInfo.GetCount(), 0);
-    holder.Close();
 
-    // Busy is not empty: the store that could not read the file never saves.
-    PutStation(store, {.name = "intruder"});
-    EXPECT_FALSE(store.SerializeStations(FALSE));
+    // A reader takes no lock and reads the whole file.
+    CFTPTreeCtrl reader;
+    EXPECT_TRUE(reader.SerializeStations(TRUE));
+    EXPECT_EQ(reader.m_mapFTPInfo.GetCount(), 3);
+
+    // A writer that must hold the lock from its load to its save does not start.
+    CFTPTreeCtrl writer;
+    EXPECT_FALSE(writer.LockStationFile());
+    EXPECT_EQ(writer.GetLoadError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+
+    // A save waits for the lock and gives up, saying why.
+    PutStation(reader, {.name = "intruder"});
+    EXPECT_FALSE(reader.SerializeStations(FALSE));
+    EXPECT_EQ(reader.GetSaveError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(ReadFileBytes(home.StationFile()), file);
+    holder.Close();
     CStationFileLock::SetWaitForTesting(CStationFileLock::kWaitMilliseconds);
 }
 
@@ -148,6 +156,7 @@ TEST_F(StoreDamage, AStationFileThatIsADirectoryIsNotEmpty)
     std::filesystem::create_directories(home.StationFile());
     CFTPTreeCtrl store;
     EXPECT_FALSE(store.SerializeStations(TRUE));
+    EXPECT_EQ(store.GetLoadError(), static_cast<DWORD>(ERROR_BAD_FILE_TYPE));
     PutStation(store, {.name = "x"});
     EXPECT_FALSE(store.SerializeStations(FALSE));
     EXPECT_TRUE(std::filesystem::is_directory(home.StationFile()));

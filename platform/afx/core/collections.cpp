@@ -2,8 +2,12 @@
 #include <afx.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include <sodium.h>
 
 IMPLEMENT_SERIAL(CStringArray, CObject, 0)
 IMPLEMENT_SERIAL(CMapStringToOb, CObject, 0)
@@ -146,15 +150,27 @@ namespace
 
 constexpr UINT kDefaultHashTableSize = 17;
 
+// Keyed with a secret drawn once per process: names from a file cannot be chosen to fall into
+// one bucket, so a load stays linear whatever the file holds.
+const unsigned char* HashKeyOfProcess()
+{
+    static const auto s_key = []
+    {
+        std::array<unsigned char, crypto_shorthash_KEYBYTES> key{};
+        if (sodium_init() < 0)
+            std::abort();
+        crypto_shorthash_keygen(key.data());
+        return key;
+    }();
+    return s_key.data();
+}
+
 UINT HashBytes(const char* p, size_t n)
 {
-    // FNV-1a.
-    UINT nHash = 2166136261u;
-    for (size_t i = 0; i < n; ++i)
-    {
-        nHash ^= static_cast<BYTE>(p[i]);
-        nHash *= 16777619u;
-    }
+    unsigned char hash[crypto_shorthash_BYTES];
+    crypto_shorthash(hash, reinterpret_cast<const unsigned char*>(p), n, HashKeyOfProcess());
+    UINT nHash;
+    std::memcpy(&nHash, hash, sizeof nHash);
     return nHash;
 }
 

@@ -8,6 +8,7 @@
 // while anyone else has the file open; openers that share coexist.
 #include "error.h"
 #include "fdio.h"
+#include "filefault.h"
 
 #include <windows.h>
 
@@ -261,9 +262,12 @@ extern "C"
             SetLastError(ERROR_PATH_NOT_FOUND);
             return INVALID_HANDLE_VALUE;
         }
+        if (detail::TakeFileFault(FILEFAULT_CREATE))
+            return INVALID_HANDLE_VALUE;
         const bool bRead = (dwDesiredAccess & GENERIC_READ) != 0;
         const bool bWrite = (dwDesiredAccess & GENERIC_WRITE) != 0;
-        int nFlags = bRead && bWrite ? O_RDWR : bWrite ? O_WRONLY : O_RDONLY;
+        // Never blocks: a FIFO in place of a file would otherwise wait for a writer forever.
+        int nFlags = (bRead && bWrite ? O_RDWR : bWrite ? O_WRONLY : O_RDONLY) | O_NONBLOCK;
         if (lpSecurityAttributes == nullptr || !lpSecurityAttributes->bInheritHandle)
             nFlags |= O_CLOEXEC;
 
@@ -313,6 +317,16 @@ extern "C"
             SetLastError(ERROR_ACCESS_DENIED);
             return INVALID_HANDLE_VALUE;
         }
+        if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+        {
+            // Pipes are not opened by a file's name.
+            close(nFd);
+            SetLastError(ERROR_BAD_FILE_TYPE);
+            return INVALID_HANDLE_VALUE;
+        }
+        const int nStatusFlags = fcntl(nFd, F_GETFL);
+        if (nStatusFlags >= 0)
+            fcntl(nFd, F_SETFL, nStatusFlags & ~O_NONBLOCK);
         // Lock before truncating: an opener that is refused must leave the file as it was.
         if (!TakeLock(nFd, dwShareMode == 0))
         {
@@ -388,6 +402,8 @@ extern "C"
             return Fail(ERROR_ACCESS_DENIED);
         if (lpBuffer == nullptr && nNumberOfBytesToWrite > 0)
             return Fail(ERROR_INVALID_PARAMETER);
+        if (detail::TakeFileFault(FILEFAULT_WRITE))
+            return FALSE;
 
         size_t nWritten = 0;
         const bool bOk = detail::WriteAll(entry.nFd, lpBuffer, nNumberOfBytesToWrite, nWritten);
@@ -406,6 +422,8 @@ extern "C"
             return FALSE;
         if (!entry.bWrite)
             return Fail(ERROR_ACCESS_DENIED);
+        if (detail::TakeFileFault(FILEFAULT_FLUSH))
+            return FALSE;
         if (fsync(entry.nFd) != 0)
             return Fail(errno == EIO ? ERROR_WRITE_FAULT : detail::ErrorFromErrno(errno));
         return TRUE;
@@ -513,6 +531,11 @@ extern "C"
         FileEntry entry;
         if (!Handles().Remove(hObject, entry))
             return Fail(ERROR_INVALID_HANDLE);
+        if (detail::TakeFileFault(FILEFAULT_CLOSE))
+        {
+            close(entry.nFd);
+            return FALSE;
+        }
         // The descriptor is gone whatever close says; EINTR must not be retried.
         if (close(entry.nFd) != 0 && errno != EINTR)
             return FailErrno();
@@ -533,6 +556,8 @@ extern "C"
         // A move with no target would mean "delete at the next start", which has no meaning here.
         if (!IsValidName(lpExistingFileName) || !IsValidName(lpNewFileName))
             return Fail(ERROR_INVALID_PARAMETER);
+        if (detail::TakeFileFault(FILEFAULT_MOVE))
+            return FALSE;
 
         struct stat st;
         if (lstat(lpExistingFileName, &st) != 0)
@@ -647,6 +672,58 @@ extern "C"
             return Fail(dwError);
         }
         return TRUE;
+    }
+
+    DWORD GetFileType(HANDLE hFile)
+    {
+        FileEntry entry;
+        if (!LookUp(hFile, entry))
+            return FILE_TYPE_UNKNOWN;
+        struct stat st;
+        if (fstat(entry.nFd, &st) != 0)
+        {
+            FailErrno();
+            return FILE_TYPE_UNKNOWN;
+        }
+        SetLastError(ERROR_SUCCESS);
+        if (S_ISREG(st.st_mode))
+            return FILE_TYPE_DISK;
+        if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+            return FILE_TYPE_CHAR;
+        if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+            return FILE_TYPE_PIPE;
+        return FILE_TYPE_UNKNOWN;
+    }
+
+    DWORD GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD cchFilePath,
+                                    DWORD dwFlags)
+    {
+        FileEntry entry;
+        if (!LookUp(hFile, entry))
+            return 0;
+        // The system keeps the open file's path with every link on the way resolved.
+        const std::string strLink = "/proc/self/fd/" + std::to_string(entry.nFd);
+        char szPath[4096];
+        const ssize_t nLength = readlink(strLink.c_str(), szPath, sizeof szPath);
+        if (nLength < 0)
+        {
+            FailErrno();
+            return 0;
+        }
+        if (static_cast<size_t>(nLength) >= sizeof szPath)
+        {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return 0;
+        }
+        if (lpszFilePath == nullptr || cchFilePath <= static_cast<DWORD>(nLength))
+        {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return static_cast<DWORD>(nLength) + 1;
+        }
+        memcpy(lpszFilePath, szPath, static_cast<size_t>(nLength));
+        lpszFilePath[nLength] = '\0';
+        SetLastError(ERROR_SUCCESS);
+        return static_cast<DWORD>(nLength);
     }
 
     DWORD GetFileAttributesA(LPCSTR lpFileName)
