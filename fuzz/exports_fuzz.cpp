@@ -1,7 +1,7 @@
 // The four windowless exports as the host calls them: the module loaded with LoadLibraryA, its
 // functions found with GetProcAddress, run in turn over a station file from the input, under
-// the code page the input picks. What each call does is checked against what the calls before
-// it did.
+// the code page the input picks. What each call does, and the outcome it leaves in the last
+// error, is checked against what the calls before it did.
 //
 // Input: one byte for the code page (its value mod 5: UTF-8, 932, 936, 949, 950), then the
 // calls, each a letter and its arguments, strings ending with a zero byte:
@@ -37,6 +37,18 @@ CTempHome* g_pHome = nullptr;
 {
     fprintf(stderr, "exports: %s\n", strWhat.c_str());
     abort();
+}
+
+// Every call sets the last error as its last act; this value is never one of its outcomes.
+constexpr DWORD kUnset = 0xC0FFEE;
+
+// The station file in this home is always a readable regular file, and a damaged one still
+// loads: every outcome but the one named is a fault.
+void CheckOutcome(DWORD dwError, DWORD dwExpected, const char* pszCall)
+{
+    if (dwError != dwExpected)
+        Fail(std::string(pszCall) + " left the last error " + std::to_string(dwError) + ", not " +
+             std::to_string(dwExpected));
 }
 
 class CInput
@@ -102,7 +114,9 @@ std::vector<std::string> Names()
     CStringArray arr;
     // Something already there must go.
     arr.Add("stale");
+    SetLastError(kUnset);
     CorvaneModule::Get().pfnList(arr);
+    CheckOutcome(GetLastError(), ERROR_SUCCESS, "RetriveFTPStation");
     std::vector<std::string> names;
     for (INT_PTR i = 0; i < arr.GetSize(); ++i)
         names.emplace_back(static_cast<LPCSTR>(arr[i]), static_cast<size_t>(arr[i].GetLength()));
@@ -149,9 +163,15 @@ std::optional<CDetails> Details(const std::string& name)
 {
     CField ip, user, password;
     int nPort = -12345;
+    SetLastError(kUnset);
     CorvaneModule::Get().pfnInfo(name.c_str(), ip.Get(), &nPort, user.Get(), password.Get());
+    const DWORD dwError = GetLastError();
     if (ip.Untouched() && user.Untouched() && password.Untouched() && nPort == -12345)
+    {
+        CheckOutcome(dwError, ERROR_NOT_FOUND, "RetriveFTPInfoFromName of a missing station");
         return std::nullopt;
+    }
+    CheckOutcome(dwError, ERROR_SUCCESS, "RetriveFTPInfoFromName");
     return CDetails{ip.Text(), nPort, user.Text(), password.Text()};
 }
 
@@ -280,9 +300,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         case 'A':
         {
             const std::string before = ReadFileBytes(g_pHome->StationFile());
+            SetLastError(kUnset);
             const bool bAdded = CorvaneModule::Get().pfnAdd(
                 call.strName.c_str(), call.strIP.c_str(), call.nPort, call.strUser.c_str(),
                 call.strPassword.c_str(), call.strMemo.c_str());
+            // Only a taken name can refuse an add here.
+            CheckOutcome(GetLastError(), bAdded ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS,
+                         "AddNewFTPStation");
             if (bAdded)
             {
                 if (Contains(names, call.strName))
@@ -296,7 +320,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
             break;
         }
         case 'D':
+            SetLastError(kUnset);
             CorvaneModule::Get().pfnDelete(call.strName.c_str());
+            CheckOutcome(GetLastError(),
+                         Contains(names, call.strName) ? ERROR_SUCCESS : ERROR_NOT_FOUND,
+                         "DeleteFTPStation");
             std::erase(names, call.strName);
             added.erase(call.strName);
             read.erase(call.strName);
