@@ -108,7 +108,7 @@ extern "C" void RetriveFTPInfoFromName(LPCSTR lpszName, LPSTR lpszIP, int* pnPor
                     store.GetLoadError() != ERROR_SUCCESS ? store.GetLoadError() : ERROR_NOT_FOUND;
                 return 0;
             }
-            const CFTPInfo* pInfo = static_cast<const CFTPInfo*>(pObject);
+            CFTPInfo* pInfo = static_cast<CFTPInfo*>(pObject);
 
             CopyField(lpszIP, pInfo->m_strIP);
             if (pInfo->m_bAnonymous)
@@ -120,8 +120,10 @@ extern "C" void RetriveFTPInfoFromName(LPCSTR lpszName, LPSTR lpszIP, int* pnPor
             else
             {
                 CopyField(lpszUserName, pInfo->m_strUserName);
+                // Opened only when asked for; one that cannot be opened reads as empty.
                 if (lpszPassword != nullptr)
-                    CopyField(lpszPassword, pInfo->m_strPassword);
+                    CopyField(lpszPassword,
+                              pInfo->OpenPassword() ? pInfo->m_strPassword : CString());
             }
             *pnPort = pInfo->m_nPort;
             return 0;

@@ -2,20 +2,93 @@
 
 #include "PasswordSeal.h"
 
+#include <utility>
+
 IMPLEMENT_SERIAL(CFTPInfo, CObject, 0)
 
-CFTPInfo::CFTPInfo() : m_nPort(0), m_bAnonymous(FALSE) {}
+CFTPInfo::CFTPInfo() : m_nPort(0), m_bAnonymous(FALSE), m_bPasswordOpened(FALSE), m_bClaimed(FALSE)
+{
+}
 
-CFTPInfo::~CFTPInfo() = default;
+CFTPInfo::~CFTPInfo()
+{
+    PasswordSeal::Wipe(m_strPassword);
+    PasswordSeal::Wipe(m_strOpenedPassword);
+}
+
+BOOL CFTPInfo::OpenPassword()
+{
+    if (m_strSealedPassword.IsEmpty() || m_bPasswordOpened)
+        return TRUE;
+    CString strClear;
+    if (!PasswordSeal::Open(m_strSealedPassword, strClear))
+        return FALSE;
+    m_strPassword = strClear;
+    m_strOpenedPassword = std::move(strClear);
+    m_bPasswordOpened = TRUE;
+    return TRUE;
+}
+
+void CFTPInfo::TakeOverPassword(const CFTPInfo& other)
+{
+    m_strPassword = other.m_strPassword;
+    m_strSealedPassword = other.m_strSealedPassword;
+    m_strOpenedPassword = other.m_strOpenedPassword;
+    m_bPasswordOpened = other.m_bPasswordOpened;
+}
+
+CFTPInfo* CFTPInfo::Clone() const
+{
+    CFTPInfo* pCopy = new CFTPInfo;
+    pCopy->m_strName = m_strName;
+    pCopy->m_strIP = m_strIP;
+    pCopy->m_nPort = m_nPort;
+    pCopy->m_strUserName = m_strUserName;
+    pCopy->m_strMemo = m_strMemo;
+    pCopy->m_bAnonymous = m_bAnonymous;
+    pCopy->TakeOverPassword(*this);
+    return pCopy;
+}
+
+BOOL CFTPInfo::HasSameValues(CFTPInfo& other)
+{
+    if (m_strName != other.m_strName || m_strIP != other.m_strIP || m_nPort != other.m_nPort ||
+        m_strUserName != other.m_strUserName || m_strMemo != other.m_strMemo ||
+        (m_bAnonymous != FALSE) != (other.m_bAnonymous != FALSE))
+        return FALSE;
+    // The same sealed bytes, unchanged on both sides, hold the same password: no need to open.
+    const auto unchanged = [](const CFTPInfo& info)
+    {
+        return info.m_bPasswordOpened ? info.m_strPassword == info.m_strOpenedPassword
+                                      : info.m_strPassword.IsEmpty();
+    };
+    if (!m_strSealedPassword.IsEmpty() && m_strSealedPassword == other.m_strSealedPassword &&
+        unchanged(*this) && unchanged(other))
+        return TRUE;
+    const BOOL bOpened = OpenPassword();
+    const BOOL bOtherOpened = other.OpenPassword();
+    if (!bOpened || !bOtherOpened)
+        return bOpened == bOtherOpened && m_strSealedPassword == other.m_strSealedPassword &&
+               m_strPassword == other.m_strPassword;
+    return m_strPassword == other.m_strPassword;
+}
 
 void CFTPInfo::Serialize(CArchive& ar)
 {
     if (ar.IsStoring())
     {
+        // The sealed form as read stands while the password is what opening it gave, or was
+        // never opened (or could not be) and nobody set another.
+        const bool bUnchanged =
+            m_bPasswordOpened ? m_strPassword == m_strOpenedPassword : m_strPassword.IsEmpty();
+        if (!m_strSealedPassword.IsEmpty() && bUnchanged)
+        {
+            ar << m_strName << m_strIP << m_nPort << m_strUserName << m_strSealedPassword
+               << m_strMemo << m_bAnonymous;
+            return;
+        }
         CString strStoredPassword;
-        if (m_strPassword.IsEmpty() && !m_strSealedPassword.IsEmpty())
-            strStoredPassword = m_strSealedPassword;
-        else if (!PasswordSeal::Seal(m_strPassword, strStoredPassword))
+        if (!PasswordSeal::Seal(m_strPassword, strStoredPassword))
             // Never fall back to the clear text: the save fails and the old file stays.
             CFileException::ThrowOsError(ERROR_ENCRYPTION_FAILED);
         ar << m_strName << m_strIP << m_nPort << m_strUserName << strStoredPassword << m_strMemo
@@ -26,13 +99,14 @@ void CFTPInfo::Serialize(CArchive& ar)
         CString strStoredPassword;
         ar >> m_strName >> m_strIP >> m_nPort >> m_strUserName >> strStoredPassword >> m_strMemo >>
             m_bAnonymous;
+        PasswordSeal::Wipe(m_strPassword);
+        PasswordSeal::Wipe(m_strOpenedPassword);
+        m_bPasswordOpened = FALSE;
         m_strSealedPassword.Empty();
-        if (!PasswordSeal::IsSealed(strStoredPassword))
-            m_strPassword = strStoredPassword;
-        else if (!PasswordSeal::Open(strStoredPassword, m_strPassword))
-        {
-            m_strPassword.Empty();
-            m_strSealedPassword = strStoredPassword;
-        }
+        if (PasswordSeal::IsSealed(strStoredPassword))
+            m_strSealedPassword = std::move(strStoredPassword);
+        else
+            // A clear password from an older file: sealed at the next save.
+            m_strPassword = std::move(strStoredPassword);
     }
 }

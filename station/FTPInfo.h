@@ -3,6 +3,8 @@
 
 #include <afx.h>
 
+class CFTPTreeCtrl;
+
 class CFTPInfo : public CObject
 {
     DECLARE_SERIAL(CFTPInfo)
@@ -14,19 +16,45 @@ public:
     // Members in archive order. Member 5 travels sealed with the user's protection key.
     void Serialize(CArchive& ar) override;
 
+    // A record read from the station file keeps its password sealed until someone asks for it:
+    // this opens it into m_strPassword (once). FALSE when it cannot be opened (another user's
+    // key, a lost key): m_strPassword stays empty and the sealed form is kept, to be written
+    // back as it was. A record made in memory has nothing to open and gives TRUE.
+    BOOL OpenPassword();
+
+    // Takes over other's password as it is stored, sealed form included, so that a record
+    // that replaces another with the same password writes the same bytes, and a password this
+    // user cannot open is not destroyed. Replaces whatever password this record held.
+    void TakeOverPassword(const CFTPInfo& other);
+
+    // A new record with the same values, its password taken over as stored.
+    CFTPInfo* Clone() const;
+
+    // Every member equal to other's, passwords compared in the clear (opened where needed; one
+    // that cannot be opened is compared by its sealed form).
+    BOOL HasSameValues(CFTPInfo& other);
+
     CString m_strName;
     CString m_strIP;
     int m_nPort;
     CString m_strUserName;
+    // The clear password: for a record read from the file, valid once OpenPassword was called.
     CString m_strPassword;
     CString m_strMemo;
     BOOL m_bAnonymous;
 
 private:
+    friend class CFTPTreeCtrl;
+
     CFTPInfo(const CFTPInfo&) = delete;
     CFTPInfo& operator=(const CFTPInfo&) = delete;
 
-    // A sealed password this user cannot open (another user's file, a lost key). It reads as
-    // an empty password and is written back exactly as read, so that it is never destroyed.
+    // The password as the file held it, when sealed; written back unchanged unless
+    // m_strPassword was changed from what opening it gave.
     CString m_strSealedPassword;
+    // What opening m_strSealedPassword gave, to tell a changed password from an unchanged one.
+    CString m_strOpenedPassword;
+    BOOL m_bPasswordOpened;
+    // Claimed by a store during its load: a second claim is a record referred to twice.
+    BOOL m_bClaimed;
 };

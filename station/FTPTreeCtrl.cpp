@@ -1,27 +1,17 @@
 #include "FTPTreeCtrl.h"
 
 #include "FTPInfo.h"
+#include "PasswordSeal.h"
 
 #include <ZarvoCommon.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
-#include <unordered_set>
 #include <vector>
 
 namespace
 {
-
-// The number the host's common library gives the station file.
-constexpr int kStationFileNumber = 14;
-
-CString StationFilePath()
-{
-    char szPath[MAX_PATH] = {0};
-    GetZarvoINIFileName(kStationFileNumber, szPath, MAX_PATH);
-    szPath[MAX_PATH - 1] = '\0';
-    return CString(szPath);
-}
 
 // Where a save must write: the station file, or what a symbolic link in its place points to, so
 // that a station file kept in a linked folder stays where it is.
@@ -51,11 +41,51 @@ DWORD ErrorOf(CException* e, DWORD dwDefault)
     return dwDefault;
 }
 
+// Opens the station file to read it, shared with other readers: a save replaces the file by
+// a rename, so what is read is always one whole file. ERROR_FILE_NOT_FOUND for a missing one;
+// only a regular file is opened.
+DWORD OpenToRead(const CString& strPath, CFile& file)
+{
+    CFileException fe;
+    if (!file.Open(strPath, CFile::modeRead | CFile::shareDenyWrite, &fe))
+    {
+        const DWORD dwError = static_cast<DWORD>(fe.m_lOsError);
+        if (dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND)
+            return ERROR_FILE_NOT_FOUND;
+        // The system refuses a directory as it refuses a file it may not read; say which.
+        if (dwError == ERROR_ACCESS_DENIED)
+        {
+            const DWORD dwAttributes = GetFileAttributesA(strPath);
+            if (dwAttributes != INVALID_FILE_ATTRIBUTES &&
+                (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+                return ERROR_BAD_FILE_TYPE;
+        }
+        return dwError != ERROR_SUCCESS ? dwError : ERROR_ACCESS_DENIED;
+    }
+    if (GetFileType(file.m_hFile) != FILE_TYPE_DISK)
+    {
+        file.Abort();
+        return ERROR_BAD_FILE_TYPE;
+    }
+    return ERROR_SUCCESS;
+}
+
 } // namespace
+
+CString CFTPTreeCtrl::StationFilePath()
+{
+    // The number the host's common library gives the station file.
+    constexpr int kStationFileNumber = 14;
+    char szPath[MAX_PATH] = {0};
+    GetZarvoINIFileName(kStationFileNumber, szPath, MAX_PATH);
+    szPath[MAX_PATH - 1] = '\0';
+    return CString(szPath);
+}
 
 CFTPTreeCtrl::CFTPTreeCtrl()
     : m_mapFTPInfo(10), m_bModified(FALSE), m_bLoadFailed(FALSE), m_bDamaged(FALSE),
-      m_bLoadDamaged(FALSE), m_dwLoadError(ERROR_SUCCESS), m_dwSaveError(ERROR_SUCCESS)
+      m_bLoadDamaged(FALSE), m_dwLoadError(ERROR_SUCCESS), m_dwSaveError(ERROR_SUCCESS),
+      m_bKeepLoaded(FALSE), m_bLoadedKnown(FALSE)
 {
 }
 
@@ -85,24 +115,25 @@ void CFTPTreeCtrl::Serialize(CArchive& ar)
     const DWORD_PTR nCount = ar.ReadCount();
     // Every record must be an object of its own: a null reference, or a reference back to a
     // record already read, is damage (two keys owning one record would destroy it twice).
-    std::unordered_set<const CObject*> setRead;
     // A record that a later one of the same name replaced stays alive until the load ends: the
     // archive still knows it by its index, and a reference to it must find it to refuse it.
-    std::vector<std::unique_ptr<CObject>> arrReplaced;
+    std::vector<std::unique_ptr<CFTPInfo>> arrReplaced;
     for (DWORD_PTR i = 0; i < nCount; ++i)
     {
         CString strName;
         ar >> strName;
-        CObject* pObject = ar.ReadObject(RUNTIME_CLASS(CFTPInfo));
-        if (pObject == nullptr || !setRead.insert(pObject).second)
+        // The archive gives only objects of the class asked for.
+        CFTPInfo* pInfo = static_cast<CFTPInfo*>(ar.ReadObject(RUNTIME_CLASS(CFTPInfo)));
+        if (pInfo == nullptr || pInfo->m_bClaimed)
             AfxThrowArchiveException(CArchiveException::badIndex);
+        pInfo->m_bClaimed = TRUE;
         CObject* pOld = nullptr;
         if (m_mapFTPInfo.Lookup(strName, pOld))
         {
             arrReplaced.reserve(arrReplaced.size() + 1);
-            arrReplaced.emplace_back(pOld);
+            arrReplaced.emplace_back(static_cast<CFTPInfo*>(pOld));
         }
-        m_mapFTPInfo.SetAt(strName, pObject);
+        m_mapFTPInfo.SetAt(strName, pInfo);
     }
 }
 
@@ -119,6 +150,7 @@ BOOL CFTPTreeCtrl::SerializeStations(BOOL bLoad)
     DWORD& dwError = bLoad ? m_dwLoadError : m_dwSaveError;
     try
     {
+        const PasswordSeal::CKeyHold hold;
         const CString strPath = StationFilePath();
         if (bLoad)
         {
@@ -152,35 +184,90 @@ BOOL CFTPTreeCtrl::SerializeStations(BOOL bLoad)
     return dwError == ERROR_SUCCESS ? TRUE : FALSE;
 }
 
+void CFTPTreeCtrl::KeepLoadedFile()
+{
+    m_bKeepLoaded = TRUE;
+}
+
+DWORD CFTPTreeCtrl::ReadStationFile(const CString& strPath, std::string& strBytes)
+{
+    strBytes.clear();
+    CFile file;
+    const DWORD dwOpen = OpenToRead(strPath, file);
+    if (dwOpen != ERROR_SUCCESS)
+        return dwOpen == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : dwOpen;
+    try
+    {
+        const ULONGLONG nLength = file.GetLength();
+        strBytes.resize(static_cast<size_t>(nLength));
+        size_t nDone = 0;
+        while (nDone < strBytes.size())
+        {
+            const UINT nRead =
+                file.Read(strBytes.data() + nDone,
+                          static_cast<UINT>(std::min<size_t>(strBytes.size() - nDone, 1u << 30)));
+            if (nRead == 0)
+                break;
+            nDone += nRead;
+        }
+        // A file that shrank while read is read as far as it went.
+        strBytes.resize(nDone);
+        file.Close();
+        return ERROR_SUCCESS;
+    }
+    catch (CException* e)
+    {
+        const DWORD dwError = ErrorOf(e, ERROR_READ_FAULT);
+        e->Delete();
+        file.Abort();
+        strBytes.clear();
+        return dwError;
+    }
+}
+
+void CFTPTreeCtrl::LoadFromBytes(const std::string& strBytes)
+{
+    // A zero-byte file holds nothing: not damage, nothing to keep.
+    if (strBytes.empty())
+        return;
+    CMemFile file(reinterpret_cast<BYTE*>(const_cast<char*>(strBytes.data())),
+                  static_cast<UINT>(strBytes.size()));
+    try
+    {
+        CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete, 4096);
+        Serialize(ar);
+        ar.Close();
+    }
+    catch (CArchiveException* e)
+    {
+        e->Delete();
+        m_bDamaged = TRUE;
+        m_bLoadDamaged = TRUE;
+    }
+}
+
 DWORD CFTPTreeCtrl::LoadStations(const CString& strPath)
 {
-    // Shared: readers never turn each other away, and a save replaces the file by a rename, so
-    // what is read is always one whole file.
-    CFile file;
-    CFileException fe;
-    if (!file.Open(strPath, CFile::modeRead | CFile::shareDenyWrite, &fe))
+    if (m_bKeepLoaded)
     {
-        const DWORD dwError = static_cast<DWORD>(fe.m_lOsError);
-        if (dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND)
-            return ERROR_SUCCESS;
-        // The system refuses a directory as it refuses a file it may not read; say which.
-        if (dwError == ERROR_ACCESS_DENIED)
-        {
-            const DWORD dwAttributes = GetFileAttributesA(strPath);
-            if (dwAttributes != INVALID_FILE_ATTRIBUTES &&
-                (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-                return ERROR_BAD_FILE_TYPE;
-        }
-        return dwError != ERROR_SUCCESS ? dwError : ERROR_ACCESS_DENIED;
+        m_bLoadedKnown = FALSE;
+        const DWORD dwError = ReadStationFile(strPath, m_strLoaded);
+        if (dwError != ERROR_SUCCESS)
+            return dwError;
+        if (m_strLoaded.size() > 0x7FFFFFFFu)
+            return ERROR_NOT_ENOUGH_MEMORY;
+        m_bLoadedKnown = TRUE;
+        LoadFromBytes(m_strLoaded);
+        return ERROR_SUCCESS;
     }
+
+    CFile file;
+    const DWORD dwOpen = OpenToRead(strPath, file);
+    if (dwOpen != ERROR_SUCCESS)
+        return dwOpen == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : dwOpen;
 
     try
     {
-        if (GetFileType(file.m_hFile) != FILE_TYPE_DISK)
-        {
-            file.Abort();
-            return ERROR_BAD_FILE_TYPE;
-        }
         // A zero-byte file holds nothing: not damage, nothing to keep.
         if (file.GetLength() == 0)
             return ERROR_SUCCESS;

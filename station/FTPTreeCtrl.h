@@ -7,6 +7,8 @@
 
 #include "StationFileLock.h"
 
+#include <string>
+
 class CFTPTreeCtrl : public CTreeCtrl
 {
 public:
@@ -39,6 +41,21 @@ public:
 
     void SetModified(BOOL bModified);
 
+    // Keeps the bytes that the next load reads, so that SaveMerging can tell what this store
+    // changed from what other writers changed meanwhile. For a store that lives long (the
+    // manager dialog's); call it before the load.
+    void KeepLoadedFile();
+
+    // The save of a store that lived while others may have written the file. Under the lock it
+    // reads the file again. When its bytes are those this store loaded, it saves exactly as
+    // SerializeStations(FALSE) does. Otherwise it writes the file as it is now, merged with
+    // every station this store added, changed in value or deleted since the load (a rename
+    // deletes the old name), this store winning every conflict; the current name is this
+    // store's. A store whose load failed merges onto the file the same way, so it never writes
+    // over stations it could not read. The lock is released before it returns. TRUE when the
+    // file was written; GetSaveError says why not, and then nothing was written.
+    BOOL SaveMerging();
+
     // Holds the station file's lock until the store is destroyed, so that a load and the save
     // that follows it are one step for every other store. FALSE when it stays busy or cannot be
     // taken; GetLoadError then says why.
@@ -49,7 +66,15 @@ public:
     BOOL m_bModified;
 
 private:
+    // The station file's path, as the host's common library gives it; empty when unknown.
+    static CString StationFilePath();
     DWORD LoadStations(const CString& strPath);
+    // The station file's bytes, whole; a missing file gives none. Refuses what is not a
+    // regular file, as a load does.
+    static DWORD ReadStationFile(const CString& strPath, std::string& strBytes);
+    // Reads an archive held in memory; damage is kept as a load of the file keeps it.
+    void LoadFromBytes(const std::string& strBytes);
+    DWORD SaveMerged(const CString& strPath, const std::string& strNow);
     DWORD SaveStations(const CString& strPath);
     DWORD KeepDamagedFile(const CString& strPath);
 
@@ -61,4 +86,9 @@ private:
     BOOL m_bLoadDamaged;
     DWORD m_dwLoadError;
     DWORD m_dwSaveError;
+    // What the load read, for SaveMerging: kept when asked, known once a load read the file
+    // whole (a missing file reads as empty).
+    BOOL m_bKeepLoaded;
+    BOOL m_bLoadedKnown;
+    std::string m_strLoaded;
 };

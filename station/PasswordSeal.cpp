@@ -62,4 +62,22 @@ bool Open(const CString& strStored, CString& strClear)
     return true;
 }
 
+void Wipe(CString& str)
+{
+    if (str.IsEmpty())
+        return;
+    WipeBytes(str.GetBuffer(0), static_cast<size_t>(str.GetLength()));
+    str.Empty();
+}
+
+CKeyHold::CKeyHold()
+{
+    CryptHoldUserKey();
+}
+
+CKeyHold::~CKeyHold()
+{
+    CryptReleaseUserKey();
+}
+
 } // namespace PasswordSeal

@@ -19,4 +19,19 @@ bool Seal(const CString& strClear, CString& strStored);
 // damaged blob).
 bool Open(const CString& strStored, CString& strClear);
 
+// Overwrites the text before it is released.
+void Wipe(CString& str);
+
+// While one of these lives on the thread, the user's protection key is looked up and checked
+// once, at the first seal or open, instead of at each: a load or save that handles many
+// passwords pays for the key file once.
+class CKeyHold
+{
+public:
+    CKeyHold();
+    ~CKeyHold();
+    CKeyHold(const CKeyHold&) = delete;
+    CKeyHold& operator=(const CKeyHold&) = delete;
+};
+
 } // namespace PasswordSeal

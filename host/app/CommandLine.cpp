@@ -20,6 +20,8 @@ constexpr OptionSpec kOptions[] = {
     {"memo", true},
     {"password", false},
     {"password-stdin", false},
+    {"exec", true},
+    {"timeout", true},
 };
 
 const OptionSpec* FindOption(std::string_view svName)

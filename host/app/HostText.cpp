@@ -50,6 +50,14 @@ std::string DescribeStationError(DWORD dwError)
     }
 }
 
+std::string DescribeStationFileFailure(const char* pszDoing, DWORD dwError)
+{
+    if (dwError == ERROR_SHARING_VIOLATION || dwError == ERROR_LOCK_VIOLATION)
+        return "the station file is busy: another program kept it locked for too long; try again";
+    return std::string("cannot ") + pszDoing +
+           " the station file: " + DescribeStationError(dwError);
+}
+
 std::string EscapeText(const std::string& str)
 {
     std::string strOut;

@@ -9,6 +9,10 @@
 // Plain words for an ERROR_* code of the station file or the exports ("permission denied").
 std::string DescribeStationError(DWORD dwError);
 
+// The message for a station file that the exports could not read or write (pszDoing "read" or
+// "write"), from the code they left; the busy lock gets a message of its own.
+std::string DescribeStationFileFailure(const char* pszDoing, DWORD dwError);
+
 // The text with every C0 control character and DEL written as an escape (\n, \r, \t, \x1b, ...)
 // and a backslash doubled, so that text from a file can neither forge lines of output nor send
 // the terminal a control sequence. Every other byte passes unchanged.

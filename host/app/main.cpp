@@ -1,5 +1,6 @@
 // corvane-host: the host program's command line over the Corvane module's exports.
 #include "CommandLine.h"
+#include "Connect.h"
 #include "HostText.h"
 #include "PasswordInput.h"
 #include "StationModule.h"
@@ -36,6 +37,13 @@ constexpr const char kUsage[] =
     "                            with --password-stdin, else asked when standard input\n"
     "                            is a terminal, else empty\n"
     "  delete NAME               delete the station\n"
+    "  connect NAME [--exec CMD] [--timeout S]\n"
+    "                            log in to the station's server and list its starting\n"
+    "                            directory; with --exec instead run CMD through /bin/sh -c\n"
+    "                            with the station in CORVANE_STATION, CORVANE_ADDRESS,\n"
+    "                            CORVANE_PORT, CORVANE_USER and CORVANE_PASSWORD and end\n"
+    "                            with its status; give up when the server is silent for\n"
+    "                            S seconds (15 unless given)\n"
     "\n"
     "Options may come before or after NAME, as --opt VALUE or --opt=VALUE; -- ends them.\n"
     "  -h, --help                print this help\n";
@@ -71,11 +79,7 @@ int NoSuchStation(const std::string& strName)
 // Why the station file could not be read or written, as the exports reported it.
 int StationFileFailed(const char* pszDoing, DWORD dwError)
 {
-    if (dwError == ERROR_SHARING_VIOLATION || dwError == ERROR_LOCK_VIOLATION)
-        return Fail("the station file is busy: another program kept it locked for too long; "
-                    "try again");
-    return Fail(std::string("cannot ") + pszDoing +
-                " the station file: " + DescribeStationError(dwError));
+    return Fail(DescribeStationFileFailure(pszDoing, dwError));
 }
 
 // A port is a plain decimal number: no sign, no blanks, nothing after it.
@@ -170,9 +174,11 @@ int AddStation(const CStationModule& module, const CCommandLine& cmd)
     const std::string strMemo = cmd.Value("memo");
     const int nPort = *ParsePort(cmd.Value("port", "21"));
 
-    // Before the password is asked for: typing it would be in vain.
+    // Before a password is asked for at the terminal, typing it would be in vain; otherwise
+    // the add itself says so, and the file is read once.
     std::string strTaken;
-    if (module.FindNameIgnoringCase(strName, strTaken))
+    const bool bAsks = !cmd.Has("password-stdin") && isatty(STDIN_FILENO);
+    if (bAsks && module.FindNameIgnoringCase(strName, strTaken))
         return Fail("a station named '" + EscapeText(strTaken) + "' already exists");
 
     std::optional<std::string> password = GetPassword(cmd);
@@ -218,6 +224,19 @@ int DeleteStation(const CStationModule& module, const CCommandLine& cmd)
     return kExitOk;
 }
 
+std::string CheckConnectArguments(const CCommandLine& cmd)
+{
+    CConnectOptions options;
+    return GetConnectOptions(cmd, options);
+}
+
+int ConnectStation(const CStationModule& module, const CCommandLine& cmd)
+{
+    CConnectOptions options;
+    GetConnectOptions(cmd, options);
+    return ConnectToStation(module, cmd.m_arrArguments.front(), options);
+}
+
 struct Command
 {
     const char* pszName;
@@ -234,6 +253,7 @@ const Command kCommands[] = {
     {"show", 1, {"password"}, nullptr, ShowStation},
     {"add", 1, {"ip", "port", "user", "memo", "password-stdin"}, CheckAddArguments, AddStation},
     {"delete", 1, {}, nullptr, DeleteStation},
+    {"connect", 1, {"exec", "timeout"}, CheckConnectArguments, ConnectStation},
 };
 
 const Command* FindCommand(const std::string& strName)

@@ -44,8 +44,8 @@ TEST_F(StorePassword, SavedPasswordsAreSealedAndLoadClear)
 
     auto pStore = LoadStore();
     ASSERT_NE(FindStation(*pStore, "one"), nullptr);
-    EXPECT_EQ(ToStd(FindStation(*pStore, "one")->m_strPassword), kSecret);
-    EXPECT_TRUE(FindStation(*pStore, "two")->m_strPassword.IsEmpty());
+    EXPECT_EQ(PasswordOf(*pStore, "one"), kSecret);
+    EXPECT_EQ(PasswordOf(*pStore, "two"), "");
 }
 
 TEST_F(StorePassword, ClearPasswordsOfAnOlderFileAreReadAndWrittenSealed)
@@ -60,11 +60,11 @@ TEST_F(StorePassword, ClearPasswordsOfAnOlderFileAreReadAndWrittenSealed)
     ASSERT_TRUE(WriteFileBytes(home.StationFile(), older));
     auto pStore = LoadStore();
     ASSERT_NE(FindStation(*pStore, "old"), nullptr);
-    EXPECT_EQ(ToStd(FindStation(*pStore, "old")->m_strPassword), kSecret);
+    EXPECT_EQ(PasswordOf(*pStore, "old"), kSecret);
 
     ASSERT_TRUE(pStore->SerializeStations(FALSE));
     EXPECT_EQ(ReadFileBytes(home.StationFile()).find(kSecret), std::string::npos);
-    EXPECT_EQ(ToStd(FindStation(*LoadStore(), "old")->m_strPassword), kSecret);
+    EXPECT_EQ(PasswordOf(*LoadStore(), "old"), kSecret);
 }
 
 TEST_F(StorePassword, APasswordOfAnotherKeyReadsEmptyAndIsWrittenBackUnchanged)
@@ -81,8 +81,9 @@ TEST_F(StorePassword, APasswordOfAnotherKeyReadsEmptyAndIsWrittenBackUnchanged)
     setenv("XDG_DATA_HOME", (home.Root() + "/other-user").c_str(), 1);
     {
         auto pStore = LoadStore();
-        const CFTPInfo* pInfo = FindStation(*pStore, "theirs");
+        CFTPInfo* pInfo = FindStation(*pStore, "theirs");
         ASSERT_NE(pInfo, nullptr);
+        EXPECT_FALSE(pInfo->OpenPassword());
         EXPECT_TRUE(pInfo->m_strPassword.IsEmpty());
         PutStation(*pStore, {.name = "mine", .password = "other"});
         ASSERT_TRUE(pStore->SerializeStations(FALSE));
@@ -92,9 +93,8 @@ TEST_F(StorePassword, APasswordOfAnotherKeyReadsEmptyAndIsWrittenBackUnchanged)
     // Back with the first key, the first password opens again.
     auto pStore = LoadStore();
     ASSERT_NE(FindStation(*pStore, "theirs"), nullptr);
-    EXPECT_EQ(ToStd(FindStation(*pStore, "theirs")->m_strPassword), kSecret);
-    EXPECT_TRUE(FindStation(*pStore, "mine")->m_strPassword.IsEmpty())
-        << "sealed with the other key";
+    EXPECT_EQ(PasswordOf(*pStore, "theirs"), kSecret);
+    EXPECT_FALSE(FindStation(*pStore, "mine")->OpenPassword()) << "sealed with the other key";
 }
 
 TEST_F(StorePassword, AKeyOthersCanReadIsRefusedAndNothingIsWritten)
@@ -119,6 +119,51 @@ TEST_F(StorePassword, AKeyOthersCanReadIsRefusedAndNothingIsWritten)
     EXPECT_FALSE(pStore->SerializeStations(FALSE));
     EXPECT_EQ(ReadFileBytes(home.StationFile()), before);
     EXPECT_FALSE(std::filesystem::exists(home.StationFile() + ".new"));
+}
+
+TEST_F(StorePassword, PasswordsAreOpenedOnlyOnDemandAndWrittenBackAsRead)
+{
+    {
+        CFTPTreeCtrl store;
+        PutStation(store, {.name = "a", .password = "first"});
+        PutStation(store, {.name = "b", .password = "second"});
+        PutStation(store, {.name = "c", .password = "third"});
+        ASSERT_TRUE(store.SerializeStations(FALSE));
+    }
+    const std::string file = ReadFileBytes(home.StationFile());
+
+    // Nobody asked: not one password is sealed anew, so the file comes back byte for byte
+    // (a new seal would draw a new nonce).
+    ASSERT_TRUE(LoadStore()->SerializeStations(FALSE));
+    EXPECT_EQ(ReadFileBytes(home.StationFile()), file);
+
+    // Opened but unchanged, taken over by another record: still the same bytes.
+    {
+        auto pStore = LoadStore();
+        EXPECT_EQ(PasswordOf(*pStore, "a"), "first");
+        CFTPInfo* pCopy = new CFTPInfo;
+        pCopy->m_strName = "b";
+        pCopy->TakeOverPassword(*FindStation(*pStore, "b"));
+        delete FindStation(*pStore, "b");
+        pStore->m_mapFTPInfo.SetAt("b", pCopy);
+        ASSERT_TRUE(pStore->SerializeStations(FALSE));
+    }
+    EXPECT_EQ(ReadFileBytes(home.StationFile()), file);
+
+    // A changed password is sealed anew; the others still open after the load that opened
+    // none of them.
+    {
+        auto pStore = LoadStore();
+        CFTPInfo* pInfo = FindStation(*pStore, "c");
+        ASSERT_TRUE(pInfo->OpenPassword());
+        pInfo->m_strPassword = "changed";
+        ASSERT_TRUE(pStore->SerializeStations(FALSE));
+    }
+    EXPECT_NE(ReadFileBytes(home.StationFile()), file);
+    auto pStore = LoadStore();
+    EXPECT_EQ(PasswordOf(*pStore, "a"), "first");
+    EXPECT_EQ(PasswordOf(*pStore, "b"), "second");
+    EXPECT_EQ(PasswordOf(*pStore, "c"), "changed");
 }
 
 } // namespace

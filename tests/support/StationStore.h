@@ -59,10 +59,20 @@ inline std::vector<std::string> StoreNames(CFTPTreeCtrl& store)
     return names;
 }
 
-inline const CFTPInfo* FindStation(CFTPTreeCtrl& store, const std::string& name)
+inline CFTPInfo* FindStation(CFTPTreeCtrl& store, const std::string& name)
 {
     CObject* p = nullptr;
     if (!store.m_mapFTPInfo.Lookup(CString(name.data(), static_cast<int>(name.size())), p))
         return nullptr;
-    return static_cast<const CFTPInfo*>(p);
+    return static_cast<CFTPInfo*>(p);
+}
+
+// The station's password, opened on demand as every reader of it does; empty when it cannot be
+// opened.
+inline std::string PasswordOf(CFTPTreeCtrl& store, const std::string& name)
+{
+    CFTPInfo* pInfo = FindStation(store, name);
+    if (pInfo == nullptr || !pInfo->OpenPassword())
+        return std::string();
+    return ToStd(pInfo->m_strPassword);
 }

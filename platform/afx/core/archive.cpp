@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -469,6 +470,58 @@ void CArchive::CheckMapCount() const
         AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
 }
 
+size_t CArchive::CStoredMap::SlotOf(const void* p) const
+{
+    // Fibonacci hashing of the address; the table's size is a power of two.
+    const uint64_t nHash =
+        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(nHash >> 32) & (m_arrSlots.size() - 1);
+}
+
+bool CArchive::CStoredMap::Find(const void* p, DWORD& nIndex) const
+{
+    if (m_nCount == 0)
+        return false;
+    for (size_t i = SlotOf(p);; i = (i + 1) & (m_arrSlots.size() - 1))
+    {
+        if (m_arrSlots[i].p == nullptr)
+            return false;
+        if (m_arrSlots[i].p == p)
+        {
+            nIndex = m_arrSlots[i].nIndex;
+            return true;
+        }
+    }
+}
+
+bool CArchive::CStoredMap::Insert(const void* p, DWORD nIndex)
+{
+    if ((m_nCount + 1) * 2 > m_arrSlots.size())
+        Grow();
+    size_t i = SlotOf(p);
+    for (; m_arrSlots[i].p != nullptr; i = (i + 1) & (m_arrSlots.size() - 1))
+        if (m_arrSlots[i].p == p)
+            return false;
+    m_arrSlots[i] = Slot{p, nIndex};
+    ++m_nCount;
+    return true;
+}
+
+void CArchive::CStoredMap::Grow()
+{
+    std::vector<Slot> arrOld(std::max<size_t>(m_arrSlots.size() * 2, 64), Slot{nullptr, 0});
+    arrOld.swap(m_arrSlots);
+    for (const Slot& slot : arrOld)
+    {
+        if (slot.p == nullptr)
+            continue;
+        size_t i = SlotOf(slot.p);
+        while (m_arrSlots[i].p != nullptr)
+            i = (i + 1) & (m_arrSlots.size() - 1);
+        m_arrSlots[i] = slot;
+    }
+}
+
 void CArchive::WriteClass(const CRuntimeClass* pClassRef)
 {
     ASSERT(pClassRef != nullptr);
@@ -477,10 +530,9 @@ void CArchive::WriteClass(const CRuntimeClass* pClassRef)
         AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
     EnsureWritable(0);
 
-    auto it = m_mapStored.find(pClassRef);
-    if (it != m_mapStored.end())
+    DWORD nIndex = 0;
+    if (m_mapStored.Find(pClassRef, nIndex))
     {
-        const DWORD nIndex = it->second;
         if (nIndex < wBigObjectTag)
             WriteLE(static_cast<WORD>(wClassTag | nIndex));
         else
@@ -493,7 +545,7 @@ void CArchive::WriteClass(const CRuntimeClass* pClassRef)
     CheckMapCount();
     WriteLE(wNewClassTag);
     pClassRef->Store(*this);
-    m_mapStored.emplace(pClassRef, m_nMapCount++);
+    m_mapStored.Insert(pClassRef, m_nMapCount++);
 }
 
 void CArchive::WriteObject(const CObject* pOb)
@@ -504,10 +556,9 @@ void CArchive::WriteObject(const CObject* pOb)
         WriteLE(wNullTag);
         return;
     }
-    auto it = m_mapStored.find(pOb);
-    if (it != m_mapStored.end())
+    DWORD nIndex = 0;
+    if (m_mapStored.Find(pOb, nIndex))
     {
-        const DWORD nIndex = it->second;
         if (nIndex < wBigObjectTag)
             WriteLE(static_cast<WORD>(nIndex));
         else
@@ -520,7 +571,7 @@ void CArchive::WriteObject(const CObject* pOb)
     WriteClass(pOb->GetRuntimeClass());
     CheckMapCount();
     // Entered before its data, so that the object's own Serialize may refer back to it.
-    m_mapStored.emplace(pOb, m_nMapCount++);
+    m_mapStored.Insert(pOb, m_nMapCount++);
     const_cast<CObject*>(pOb)->Serialize(*this);
 }
 
@@ -529,7 +580,7 @@ void CArchive::MapObject(const CObject* pOb)
     CheckMapCount();
     if (IsStoring())
     {
-        if (pOb != nullptr && m_mapStored.emplace(pOb, m_nMapCount).second)
+        if (pOb != nullptr && m_mapStored.Insert(pOb, m_nMapCount))
             ++m_nMapCount;
     }
     else

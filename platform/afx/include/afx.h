@@ -562,6 +562,39 @@ protected:
     CString m_strFileName;
 };
 
+// A file in memory. Over a caller's buffer (nGrowBytes 0) it reads and writes within that
+// buffer, which stays the caller's; otherwise it grows its own, by at least nGrowBytes.
+class CMemFile : public CFile
+{
+    DECLARE_DYNAMIC(CMemFile)
+public:
+    explicit CMemFile(UINT nGrowBytes = 1024);
+    CMemFile(BYTE* lpBuffer, UINT nBufferSize, UINT nGrowBytes = 0);
+    ~CMemFile() override;
+
+    UINT Read(void* lpBuf, UINT nCount) override;
+    // Past a caller's fixed buffer: CMemoryException.
+    void Write(const void* lpBuf, UINT nCount) override;
+    void Flush() override {}
+    ULONGLONG Seek(LONGLONG lOff, UINT nFrom) override;
+    ULONGLONG GetLength() const override { return m_nFileSize; }
+    ULONGLONG GetPosition() const override { return m_nPosition; }
+    void SetLength(ULONGLONG dwNewLen) override;
+    void Close() override;
+    void Abort() override;
+    CString GetFilePath() const override { return CString(); }
+
+private:
+    void GrowTo(size_t nSize);
+
+    BYTE* m_lpBuffer;
+    size_t m_nBufferSize;
+    size_t m_nFileSize;
+    size_t m_nPosition;
+    UINT m_nGrowBytes;
+    bool m_bOwnsBuffer;
+};
+
 /////////////////////////////////////////////////////////////////////////////
 // CArchive: the framework's persistent format over a CFile, little-endian, buffered.
 
@@ -661,6 +694,28 @@ private:
         UINT nSchema;
         LoadKind kind;
     };
+    // What a storing archive has written, by address, with its index: open addressing in one
+    // array, so that each object costs no allocation of its own.
+    class CStoredMap
+    {
+    public:
+        // False when the address is not there.
+        bool Find(const void* p, DWORD& nIndex) const;
+        // False (and nothing changed) when the address is there already.
+        bool Insert(const void* p, DWORD nIndex);
+
+    private:
+        struct Slot
+        {
+            const void* p;
+            DWORD nIndex;
+        };
+        size_t SlotOf(const void* p) const;
+        void Grow();
+
+        std::vector<Slot> m_arrSlots;
+        size_t m_nCount = 0;
+    };
 
     void FillBuffer(UINT nBytesNeeded);
     void EnsureReadable(UINT nBytes);
@@ -686,7 +741,7 @@ private:
     UINT m_nBufMax;
     // Index 0 is the null reference; each new class and object takes the next.
     DWORD m_nMapCount;
-    std::unordered_map<const void*, DWORD> m_mapStored;
+    CStoredMap m_mapStored;
     std::vector<LoadEntry> m_arrLoaded;
 };
 

@@ -269,7 +269,50 @@ bool InitSodium()
     return bReady;
 }
 
+namespace
+{
+
+// The hold of this thread: its depth, and the key found at its first use.
+struct CKeyHoldState
+{
+    int m_nDepth = 0;
+    std::shared_ptr<const detail::CProtectionKey> m_pKey;
+};
+
+thread_local CKeyHoldState t_hold;
+
+std::shared_ptr<const detail::CProtectionKey> LookUpUserKey();
+
+} // namespace
+
 std::shared_ptr<const CProtectionKey> GetUserKey()
+{
+    if (t_hold.m_nDepth == 0)
+        return LookUpUserKey();
+    if (!t_hold.m_pKey)
+        t_hold.m_pKey = LookUpUserKey();
+    return t_hold.m_pKey;
+}
+
+} // namespace detail
+
+extern "C" void CryptHoldUserKey(void)
+{
+    ++detail::t_hold.m_nDepth;
+}
+
+extern "C" void CryptReleaseUserKey(void)
+{
+    if (detail::t_hold.m_nDepth > 0 && --detail::t_hold.m_nDepth == 0)
+        detail::t_hold.m_pKey.reset();
+}
+
+namespace detail
+{
+namespace
+{
+
+std::shared_ptr<const CProtectionKey> LookUpUserKey()
 {
     const std::string strData = DataDirectory();
     if (strData.empty())
@@ -308,4 +351,5 @@ std::shared_ptr<const CProtectionKey> GetUserKey()
     return pKey;
 }
 
+} // namespace
 } // namespace detail

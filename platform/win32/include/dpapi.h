@@ -42,6 +42,12 @@ BOOL CryptUnprotectData(DATA_BLOB* pDataIn, LPWSTR* ppszDataDescr, DATA_BLOB* pO
                         PVOID pvReserved, CRYPTPROTECT_PROMPTSTRUCT* pPromptStruct,
                         DWORD dwFlags, DATA_BLOB* pDataOut);
 
+// Platform addition. Between a hold and its release (they nest, per thread) the key is looked
+// up and its file checked at the first call only; every later call on the thread uses that
+// key. For callers that seal or open many blobs in one go (a whole station file).
+void CryptHoldUserKey(void);
+void CryptReleaseUserKey(void);
+
 #ifdef __cplusplus
 }
 #endif

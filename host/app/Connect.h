@@ -1,0 +1,60 @@
+// Reaching a station's server: the host logs in itself (libcurl) and lists the starting
+// directory, or hands the station to a command of the user's through its environment.
+#pragma once
+
+#include "CommandLine.h"
+#include "StationModule.h"
+
+#include <optional>
+#include <string>
+
+constexpr int kDefaultConnectTimeout = 15;
+constexpr int kMaxConnectTimeout = 86400;
+
+struct CConnectOptions
+{
+    // Run through /bin/sh -c instead of connecting, when given.
+    std::optional<std::string> m_strExec;
+    // Seconds the server may stay silent before the host gives up.
+    int m_nTimeout = kDefaultConnectTimeout;
+};
+
+// One station as the export gives it out. The password lives in a buffer of its own that the
+// export writes into and the destructor wipes, so it is never copied into a string that could
+// leave it behind in freed memory.
+class CStationDetails
+{
+public:
+    CStationDetails() = default;
+    ~CStationDetails();
+    CStationDetails(const CStationDetails&) = delete;
+    CStationDetails& operator=(const CStationDetails&) = delete;
+
+    std::string m_strName;
+    std::string m_strAddress;
+    int m_nPort = 0;
+    // "anonymous" for an anonymous station, whose password is then empty.
+    std::string m_strUser;
+    char m_szPassword[FTPINFO_FIELD_BUFFER] = {};
+};
+
+// The value of --timeout: whole seconds from 1 to kMaxConnectTimeout.
+std::optional<int> ParseConnectTimeout(const std::string& strText);
+
+// Takes --exec and --timeout from the command line into options. Empty when they are good,
+// else the problem, for a usage message.
+std::string GetConnectOptions(const CCommandLine& cmd, CConnectOptions& options);
+
+// Reads the station of exactly that name through RetriveFTPInfoFromName. False with the
+// message for the user in strError when there is no such station or it cannot be read.
+bool ReadStationDetails(const CStationModule& module, const std::string& strName,
+                        CStationDetails& details, std::string& strError);
+
+// Connects to the station, or runs the options' command, and returns the host's exit status:
+// 0 once the server's listing is out, 1 when the station cannot be reached (the reason is on
+// standard error), or the command's own status (128 + the signal that killed it).
+int ConnectToStation(const CStationDetails& details, const CConnectOptions& options);
+
+// Reads the station, then connects as above; 1 with the message when it cannot be read.
+int ConnectToStation(const CStationModule& module, const std::string& strName,
+                     const CConnectOptions& options);
