@@ -1,6 +1,8 @@
 // The station file from anyone: the input is written as the station file and loaded. Whatever
 // the load kept must survive a save and a second load unchanged: the current name, the names
-// in their order and every member of every record.
+// in their order and every member of every record. The passwords take each way through a
+// save: clear ones from the file sealed, sealed ones written back unopened (another user's,
+// and this user's own), and written back after they were opened.
 #include "support/StationStore.h"
 
 #include <cstdio>
@@ -19,15 +21,24 @@ namespace
 
 CTempHome* g_pHome = nullptr;
 
+void Fail(const char* pszWhat)
+{
+    fprintf(stderr, "station load: %s\n", pszWhat);
+    abort();
+}
+
 struct CStoreImage
 {
     std::string strCurrent;
     std::vector<std::string> arrNames;
     std::vector<StationFields> arrRecords;
+    // Per record: whether its password could be opened (the text is empty when not).
+    std::vector<BOOL> arrOpened;
 
     bool operator==(const CStoreImage&) const = default;
 };
 
+// Opens every password, as a reader of the store does.
 CStoreImage ImageOf(CFTPTreeCtrl& store)
 {
     CStoreImage image;
@@ -35,12 +46,10 @@ CStoreImage ImageOf(CFTPTreeCtrl& store)
     image.arrNames = StoreNames(store);
     for (const std::string& name : image.arrNames)
     {
-        const CFTPInfo* pInfo = FindStation(store, name);
+        CFTPInfo* pInfo = FindStation(store, name);
         if (pInfo == nullptr)
-        {
-            fprintf(stderr, "station load: the name list holds a name the map does not find\n");
-            abort();
-        }
+            Fail("the name list holds a name the map does not find");
+        image.arrOpened.push_back(pInfo->OpenPassword());
         image.arrRecords.push_back({.name = ToStd(pInfo->m_strName),
                                     .ip = ToStd(pInfo->m_strIP),
                                     .port = pInfo->m_nPort,
@@ -52,10 +61,15 @@ CStoreImage ImageOf(CFTPTreeCtrl& store)
     return image;
 }
 
-void Fail(const char* pszWhat)
+// The two stores hold the same: by what a reader sees, and by the record's own comparison,
+// which also tells apart passwords that neither store could open.
+void CheckSame(CFTPTreeCtrl& saved, CFTPTreeCtrl& reloaded)
 {
-    fprintf(stderr, "station load: %s\n", pszWhat);
-    abort();
+    if (!(ImageOf(saved) == ImageOf(reloaded)))
+        Fail("the saved file does not load back as the store that saved it");
+    for (const std::string& name : StoreNames(saved))
+        if (!FindStation(saved, name)->HasSameValues(*FindStation(reloaded, name)))
+            Fail("a record does not load back with the values it was saved with");
 }
 
 } // namespace
@@ -77,21 +91,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
                         std::string(reinterpret_cast<const char*>(pData), nSize)))
         Fail("cannot write the station file");
 
-    CStoreImage first;
-    {
-        CFTPTreeCtrl store;
-        // A load that read nothing it could trust refuses to save; nothing to compare then.
-        if (!store.SerializeStations(TRUE))
-            return 0;
-        first = ImageOf(store);
-        if (!store.SerializeStations(FALSE))
-            Fail("the save after a good load failed");
-    }
+    CFTPTreeCtrl first;
+    // A load that read nothing it could trust refuses to save; nothing to compare then.
+    if (!first.SerializeStations(TRUE))
+        return 0;
+    if (!first.SerializeStations(FALSE))
+        Fail("the save after a good load failed");
 
-    CFTPTreeCtrl reloaded;
-    if (!reloaded.SerializeStations(TRUE))
-        Fail("the file just saved does not load");
-    if (!(ImageOf(reloaded) == first))
-        Fail("the saved file does not load back as the store that saved it");
+    // Every password is sealed now, none opened.
+    {
+        CFTPTreeCtrl second;
+        if (!second.SerializeStations(TRUE) || !second.SerializeStations(FALSE))
+            Fail("the file just saved does not load and save again");
+    }
+    CFTPTreeCtrl third;
+    if (!third.SerializeStations(TRUE))
+        Fail("the file saved again does not load");
+    CheckSame(first, third);
+
+    // third's passwords are open now: unchanged, they must be written back as they were.
+    if (!third.SerializeStations(FALSE))
+        Fail("the save of a store with its passwords open failed");
+    CFTPTreeCtrl fourth;
+    if (!fourth.SerializeStations(TRUE))
+        Fail("the file saved last does not load");
+    CheckSame(third, fourth);
     return 0;
 }
