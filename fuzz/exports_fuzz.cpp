@@ -207,6 +207,52 @@ void CheckAdded(const CCall& call, const CDetails& given)
         Fail("the port came back changed");
 }
 
+// An archive string: its length prefix, then its bytes.
+std::string ArchiveString(const std::string& str)
+{
+    std::string strOut;
+    const auto put = [&](uint32_t n, int nBytes)
+    {
+        for (int i = 0; i < nBytes; ++i)
+            strOut.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+    };
+    const uint32_t nLength = static_cast<uint32_t>(str.size());
+    if (nLength < 0xFF)
+        put(nLength, 1);
+    else
+    {
+        put(0xFF, 1);
+        if (nLength < 0xFFFE)
+            put(nLength, 2);
+        else
+        {
+            put(0xFFFF, 2);
+            put(nLength, 4);
+        }
+    }
+    return strOut + str;
+}
+
+// True when the file holds the added record's password as clear text would stand: the user
+// name, the password and the memo one after the other. A sealed password starts with a zero
+// byte, which a password passed as a C string cannot; nothing else explains the bytes unless
+// they were there before or one field of the call holds them itself.
+bool PasswordShowsInClear(const CCall& call, const std::string& strBefore,
+                          const std::string& strAfter)
+{
+    if (call.strPassword.empty())
+        return false;
+    const std::string strClear =
+        ArchiveString(call.strUser) + ArchiveString(call.strPassword) + ArchiveString(call.strMemo);
+    if (strAfter.find(strClear) == std::string::npos)
+        return false;
+    for (const std::string* pField :
+         {&strBefore, &call.strName, &call.strIP, &call.strUser, &call.strPassword, &call.strMemo})
+        if (pField->find(strClear) != std::string::npos)
+            return false;
+    return true;
+}
+
 std::string SelfDirectory()
 {
     char szPath[4096];
@@ -314,6 +360,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
                 names.push_back(call.strName);
                 added[call.strName] = call;
                 read.erase(call.strName);
+                if (PasswordShowsInClear(call, before, ReadFileBytes(g_pHome->StationFile())))
+                    Fail("the password of an added station stands in the file in clear text");
             }
             else if (ReadFileBytes(g_pHome->StationFile()) != before)
                 Fail("a refused add changed the station file");
