@@ -22,6 +22,10 @@ constexpr OptionSpec kOptions[] = {
     {"password-stdin", false},
     {"exec", true},
     {"timeout", true},
+    {"dry-run", false},
+    {"on-conflict", true},
+    {"force", false},
+    {"with-passwords", false},
 };
 
 const OptionSpec* FindOption(std::string_view svName)

@@ -1,8 +1,12 @@
 // corvane-host: the host program's command line over the Corvane module's exports.
 #include "CommandLine.h"
 #include "Connect.h"
+#include "Export.h"
+#include "HostOutput.h"
 #include "HostText.h"
+#include "Import.h"
 #include "PasswordInput.h"
+#include "StationFields.h"
 #include "StationModule.h"
 
 #include <cstdio>
@@ -15,13 +19,6 @@
 
 namespace
 {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-
-// What RetriveFTPInfoFromName can give back whole: longer texts would come back cut.
-constexpr size_t kMaxFieldBytes = FTPINFO_FIELD_BUFFER - 1;
 
 constexpr const char kUsage[] =
     "Usage: corvane-host COMMAND [ARGUMENTS]\n"
@@ -44,24 +41,23 @@ constexpr const char kUsage[] =
     "                            CORVANE_PORT, CORVANE_USER and CORVANE_PASSWORD and end\n"
     "                            with its status; give up when the server is silent for\n"
     "                            S seconds (15 unless given)\n"
+    "  import FORMAT FILE [--dry-run] [--on-conflict skip|rename|replace]\n"
+    "                            add the FTP sites of another client's file; FORMAT is\n"
+    "                            filezilla, netrc, lftp or winscp; a name taken in any\n"
+    "                            letter case is skipped, renamed NAME (2) or replaced;\n"
+    "                            --dry-run tells what would happen and writes nothing\n"
+    "  export FORMAT FILE [--force] [--with-passwords]\n"
+    "                            write every station as filezilla, netrc or lftp into\n"
+    "                            FILE (mode 0600, never over a file without --force)\n"
+    "                            or to standard output for -; passwords only with\n"
+    "                            --with-passwords\n"
     "\n"
     "Options may come before or after NAME, as --opt VALUE or --opt=VALUE; -- ends them.\n"
     "  -h, --help                print this help\n";
 
-void Write(FILE* pFile, const std::string& str)
-{
-    fwrite(str.data(), 1, str.size(), pFile);
-}
-
 std::string ToStd(const CString& str)
 {
     return std::string(static_cast<LPCSTR>(str), static_cast<size_t>(str.GetLength()));
-}
-
-int Fail(const std::string& strMessage)
-{
-    Write(stderr, "corvane-host: " + strMessage + "\n");
-    return kExitFailed;
 }
 
 int UsageError(const std::string& strMessage)
@@ -74,12 +70,6 @@ int UsageError(const std::string& strMessage)
 int NoSuchStation(const std::string& strName)
 {
     return Fail("no station named '" + EscapeText(strName) + "'");
-}
-
-// Why the station file could not be read or written, as the exports reported it.
-int StationFileFailed(const char* pszDoing, DWORD dwError)
-{
-    return Fail(DescribeStationFileFailure(pszDoing, dwError));
 }
 
 // A port is a plain decimal number: no sign, no blanks, nothing after it.
@@ -152,17 +142,11 @@ std::string CheckAddArguments(const CCommandLine& cmd)
         return "add needs --ip ADDR";
     if (!ParsePort(cmd.Value("port", "21")))
         return "the port must be a decimal number from 0 to 65535";
-    if (cmd.Value("ip").size() > kMaxFieldBytes)
-        return "the address is longer than " + std::to_string(kMaxFieldBytes) + " bytes";
-    if (cmd.Value("user").size() > kMaxFieldBytes)
-        return "the user name is longer than " + std::to_string(kMaxFieldBytes) + " bytes";
-    // Such a text would come back out as extra lines or terminal commands.
-    if (HasControlCharacters(cmd.m_arrArguments.front()))
-        return "the name must not hold control characters (such as a line break or escape)";
-    if (HasControlCharacters(cmd.Value("ip")))
-        return "the address must not hold control characters (such as a line break or escape)";
-    if (HasControlCharacters(cmd.Value("user")))
-        return "the user name must not hold control characters (such as a line break or escape)";
+    for (const std::string& strProblem :
+         {CheckStationName(cmd.m_arrArguments.front()), CheckStationAddress(cmd.Value("ip")),
+          CheckStationUser(cmd.Value("user"))})
+        if (!strProblem.empty())
+            return strProblem;
     return std::string();
 }
 
@@ -188,11 +172,11 @@ int AddStation(const CStationModule& module, const CCommandLine& cmd)
                           "or a line over 4 KiB)"
                         : "cannot read the password");
     std::string strPassword = std::move(*password);
-    if (strPassword.find('\0') != std::string::npos || strPassword.size() > kMaxFieldBytes)
+    const std::string strProblem = CheckStationPassword(strPassword);
+    if (!strProblem.empty())
     {
         WipePassword(strPassword);
-        return Fail("the password must be at most " + std::to_string(kMaxFieldBytes) +
-                    " bytes and hold no zero byte");
+        return Fail(strProblem);
     }
 
     const bool bAdded =
@@ -254,6 +238,8 @@ const Command kCommands[] = {
     {"add", 1, {"ip", "port", "user", "memo", "password-stdin"}, CheckAddArguments, AddStation},
     {"delete", 1, {}, nullptr, DeleteStation},
     {"connect", 1, {"exec", "timeout"}, CheckConnectArguments, ConnectStation},
+    {"import", 2, {"dry-run", "on-conflict"}, CheckImportArguments, ImportStations},
+    {"export", 2, {"force", "with-passwords"}, CheckExportArguments, ExportStations},
 };
 
 const Command* FindCommand(const std::string& strName)
@@ -281,9 +267,10 @@ int main(int argc, char** argv)
     if (pCommand == nullptr)
         return UsageError("unknown command '" + EscapeText(cmd.m_strCommand) + "'");
     if (cmd.m_arrArguments.size() != pCommand->nArguments)
-        return UsageError(pCommand->nArguments == 0
-                              ? std::string(pCommand->pszName) + " takes no arguments"
-                              : std::string(pCommand->pszName) + " needs exactly one NAME");
+        return UsageError(
+            pCommand->nArguments == 0   ? std::string(pCommand->pszName) + " takes no arguments"
+            : pCommand->nArguments == 1 ? std::string(pCommand->pszName) + " needs exactly one NAME"
+                                        : std::string(pCommand->pszName) + " needs FORMAT FILE");
     for (const auto& [strOption, strValue] : cmd.m_mapOptions)
         if (!pCommand->setOptions.contains(strOption))
             return UsageError("option '--" + strOption + "' does not go with " + pCommand->pszName);

@@ -1,0 +1,19 @@
+#include "HostOutput.h"
+
+#include "HostText.h"
+
+void Write(FILE* pFile, const std::string& str)
+{
+    fwrite(str.data(), 1, str.size(), pFile);
+}
+
+int Fail(const std::string& strMessage)
+{
+    Write(stderr, "corvane-host: " + strMessage + "\n");
+    return kExitFailed;
+}
+
+int StationFileFailed(const char* pszDoing, DWORD dwError)
+{
+    return Fail(DescribeStationFileFailure(pszDoing, dwError));
+}

@@ -1,0 +1,108 @@
+#include "SiteFormats.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace
+{
+
+const CSiteFormat kFormats[] = {
+    {"filezilla", ReadFileZillaSites, WriteFileZillaSites},
+    {"netrc", ReadNetrc, WriteNetrc},
+    {"lftp", ReadLftpBookmarks, WriteLftpBookmarks},
+    {"winscp", ReadWinScpSessions, nullptr},
+};
+
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+} // namespace
+
+const CSiteFormat* FindSiteFormat(const std::string& strName)
+{
+    for (const CSiteFormat& format : kFormats)
+        if (strName == format.pszName)
+            return &format;
+    return nullptr;
+}
+
+std::string SiteFormatNames(bool bWritable)
+{
+    std::string strNames;
+    for (const CSiteFormat& format : kFormats)
+    {
+        if (bWritable && format.pfnWrite == nullptr)
+            continue;
+        if (!strNames.empty())
+            strNames += ", ";
+        strNames += format.pszName;
+    }
+    return strNames;
+}
+
+CLineIndex::CLineIndex(const std::string& strText)
+{
+    m_arrLineStarts.push_back(0);
+    for (size_t i = 0; i < strText.size(); ++i)
+        if (strText[i] == '\n')
+            m_arrLineStarts.push_back(i + 1);
+}
+
+std::string CLineIndex::LineAt(size_t nOffset) const
+{
+    const auto it = std::upper_bound(m_arrLineStarts.begin(), m_arrLineStarts.end(), nOffset);
+    return "line " + std::to_string(it - m_arrLineStarts.begin());
+}
+
+bool ParseSitePort(const std::string& strText, int& nPort)
+{
+    if (strText.empty() || strText.size() > 5)
+        return false;
+    int n = 0;
+    for (char c : strText)
+    {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + (c - '0');
+    }
+    if (n < 1 || n > 65535)
+        return false;
+    nPort = n;
+    return true;
+}
+
+bool PercentDecode(const std::string& strText, std::string& strOut)
+{
+    // libcurl decodes; it lets a '%' without two hex digits through as it is, which a file
+    // that claims percent-encoding should not hold.
+    for (size_t i = 0; i < strText.size(); ++i)
+        if (strText[i] == '%' &&
+            (i + 2 >= strText.size() || !IsHexDigit(strText[i + 1]) || !IsHexDigit(strText[i + 2])))
+            return false;
+    if (strText.empty())
+    {
+        strOut.clear();
+        return true;
+    }
+    int nLength = 0;
+    std::unique_ptr<char, decltype(&curl_free)> pDecoded(
+        curl_easy_unescape(nullptr, strText.data(), static_cast<int>(strText.size()), &nLength),
+        curl_free);
+    if (!pDecoded)
+        return false;
+    strOut.assign(pDecoded.get(), static_cast<size_t>(nLength));
+    return true;
+}
+
+std::string PercentEncode(const std::string& strText)
+{
+    if (strText.empty())
+        return std::string();
+    std::unique_ptr<char, decltype(&curl_free)> pEncoded(
+        curl_easy_escape(nullptr, strText.data(), static_cast<int>(strText.size())), curl_free);
+    return pEncoded ? std::string(pEncoded.get()) : std::string();
+}

@@ -1,0 +1,91 @@
+// Other FTP clients' files of sites: what a reader finds in one and what a writer puts there.
+// Texts are UTF-8 on both sides, as the files keep them; the code page is the caller's concern.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One site as a file describes it.
+struct CSite
+{
+    std::string m_strName;
+    std::string m_strHost;
+    int m_nPort = 21;
+    std::string m_strUser;
+    std::string m_strPassword;
+    std::string m_strMemo;
+    // Where the file holds it, for messages: "line 12", "[Sessions\Home]".
+    std::string m_strWhere;
+    // Why this is no site for a station (another protocol); empty for an FTP site.
+    std::string m_strSkip;
+};
+
+struct CSiteFile
+{
+    std::vector<CSite> m_arrSites;
+    // What the reader passed over on purpose, each with where it stands.
+    std::vector<std::string> m_arrNotes;
+};
+
+// Why a file cannot be read: where in it, and the reason. Never holds a password.
+struct CSiteFileError
+{
+    std::string m_strWhere;
+    std::string m_strReason;
+};
+
+// A station as an export writes it; m_strPassword is empty when passwords are left out.
+struct CStationOut
+{
+    std::string m_strName;
+    std::string m_strHost;
+    int m_nPort = 21;
+    std::string m_strUser;
+    std::string m_strPassword;
+    // The station has a password that was left out.
+    bool m_bPasswordLeftOut = false;
+};
+
+// A reader fills file and returns true, or says why not in error; on false file is undefined.
+typedef bool (*PFN_READSITES)(const std::string& strText, CSiteFile& file, CSiteFileError& error);
+typedef std::string (*PFN_WRITESITES)(const std::vector<CStationOut>& arrStations);
+
+struct CSiteFormat
+{
+    const char* pszName;
+    PFN_READSITES pfnRead;
+    // Null for a format that is only read.
+    PFN_WRITESITES pfnWrite;
+};
+
+// The format of that name, or null.
+const CSiteFormat* FindSiteFormat(const std::string& strName);
+// The names of every format, and of those that can be written, as "a, b, c".
+std::string SiteFormatNames(bool bWritable);
+
+bool ReadFileZillaSites(const std::string& strText, CSiteFile& file, CSiteFileError& error);
+std::string WriteFileZillaSites(const std::vector<CStationOut>& arrStations);
+bool ReadNetrc(const std::string& strText, CSiteFile& file, CSiteFileError& error);
+std::string WriteNetrc(const std::vector<CStationOut>& arrStations);
+bool ReadLftpBookmarks(const std::string& strText, CSiteFile& file, CSiteFileError& error);
+std::string WriteLftpBookmarks(const std::vector<CStationOut>& arrStations);
+bool ReadWinScpSessions(const std::string& strText, CSiteFile& file, CSiteFileError& error);
+
+// Shared by the readers: line numbers of byte offsets, each found without walking the text
+// again, so that naming every site's line stays linear in the file.
+class CLineIndex
+{
+public:
+    explicit CLineIndex(const std::string& strText);
+    // "line N" for the line that holds byte nOffset.
+    std::string LineAt(size_t nOffset) const;
+
+private:
+    std::vector<size_t> m_arrLineStarts;
+};
+// A port as a file writes it: a decimal number from 1 to 65535, nothing else.
+bool ParseSitePort(const std::string& strText, int& nPort);
+// Percent-decoding of URLs and of names that clients percent-encode; false for a bad escape.
+bool PercentDecode(const std::string& strText, std::string& strOut);
+// Percent-encodes every byte but the unreserved ones of URLs.
+std::string PercentEncode(const std::string& strText);

@@ -1,0 +1,689 @@
+// corvane-host import and export, run as a child process in a private home, with small files
+// of each client written from the formats' public descriptions.
+#include "support/HostProcess.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+// Site manager file: nested folders, a base64 and a plain password, an anonymous logon that
+// still carries a user, an SFTP site, a site over implicit TLS, and a site of an older file,
+// named by its own text, whose password is sealed with a master password.
+constexpr const char kFileZilla[] = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes" ?>
+<FileZilla3 version="3.66.1" platform="linux">
+  <Servers>
+    <Server>
+      <Host>ftp.example.com</Host>
+      <Port>2121</Port>
+      <Protocol>0</Protocol>
+      <Type>0</Type>
+      <User>alice</User>
+      <Pass encoding="base64">ZnotU2VjcmV0LTE=</Pass>
+      <Logontype>1</Logontype>
+      <Name>Home</Name>
+      <Comments>two
+lines</Comments>
+    </Server>
+    <Folder expanded="1">Work
+      <Folder expanded="0">Clients
+        <Server>
+          <Host>files.example.org</Host>
+          <Protocol>4</Protocol>
+          <User>carol</User>
+          <Pass>plain &amp; simple</Pass>
+          <Logontype>1</Logontype>
+          <Name>Caf&#xE9;</Name>
+        </Server>
+      </Folder>
+      <Server>
+        <Host>mirror.example.net</Host>
+        <Port>21</Port>
+        <Protocol>0</Protocol>
+        <User>ignored</User>
+        <Pass>ignored-too</Pass>
+        <Logontype>0</Logontype>
+        <Name>Mirror</Name>
+      </Server>
+      <Server>
+        <Host>shell.example.net</Host>
+        <Port>22</Port>
+        <Protocol>1</Protocol>
+        <Name>Shell</Name>
+      </Server>
+    </Folder>
+    <Server>
+      <Host>secure.example.net</Host>
+      <Port>990</Port>
+      <Protocol>3</Protocol>
+      <Name>Secure</Name>
+    </Server>
+    <Server>
+      <Host>old.example.net</Host>
+      <User>dan</User>
+      <Pass encoding="crypt" pubkey="QUFBQQ==">QkJCQg==</Pass>
+      <Logontype>1</Logontype>
+      Old Style
+    </Server>
+  </Servers>
+</FileZilla3>
+)";
+
+// ftp(1)'s tokens: a quoted password with a blank and an escaped quote, a default entry and a
+// macro that must be passed over, an account, commas as separators, words it does not know.
+constexpr const char kNetrc[] = R"(machine ftp.example.com login alice password "nr Secret \"2\""
+default login anonymous password guest@
+machine files.example.org
+	login bob
+	password plain
+	account acct1
+macdef init
+cd /pub
+binary
+
+machine mirror.example.net,login,anonymous
+# the end, passwrd typo
+)";
+
+// Bookmarks: percent-encoded user, password and name, a port, no user (anonymous), an IPv6
+// address, an SFTP site, a comment.
+constexpr const char kLftp[] = "# lftp bookmarks\n"
+                               "home\tftp://alice:lf%20Secret%403@ftp.example.com:2121/pub\n"
+                               "Caf%C3%A9%20Bar\tftp://b%3Ab@files.example.org/\n"
+                               "mirror   ftp://mirror.example.net\n"
+                               "v6\tftp://carol:x@[2001:db8::1]:21/\n"
+                               "shell\tsftp://dave@shell.example.net/\n";
+
+// Sessions: the default settings, a folder with a percent-encoded name and an obfuscated
+// password ("Win$cp Secret" for bob at ftp.example.org), an SFTP session (no FSProtocol is
+// SFTP), an FTP session over implicit TLS, and one whose password was kept for another host.
+constexpr const char kWinScp[] = "[Configuration\\Interface]\r\n"
+                                 "Updates=0\r\n"
+                                 "\r\n"
+                                 "[Sessions\\Default%20Settings]\r\n"
+                                 "HostName=\r\n"
+                                 "\r\n"
+                                 "[Sessions\\Work/Box%20One]\r\n"
+                                 "HostName=ftp.example.org\r\n"
+                                 "PortNumber=2121\r\n"
+                                 "UserName=bob\r\n"
+                                 "Password=A35C435F2425263E333E3A282C7239243D312C303972332E3B0B"
+                                 "3532783F2C7C0F393F2E39281D1D1D1D1D1D1D1D1D1D1D1D\r\n"
+                                 "FSProtocol=5\r\n"
+                                 "\r\n"
+                                 "[Sessions\\Shell]\r\n"
+                                 "HostName=shell.example.net\r\n"
+                                 "UserName=dave\r\n"
+                                 "\r\n"
+                                 "[Sessions\\Secure]\r\n"
+                                 "HostName=secure.example.net\r\n"
+                                 "FSProtocol=5\r\n"
+                                 "Ftps=1\r\n"
+                                 "\r\n"
+                                 "[Sessions\\Moved]\r\n"
+                                 "HostName=new.example.org\r\n"
+                                 "UserName=bob\r\n"
+                                 "Password=A35C435F2425263E333E3A282C7239243D312C303972332E3B0B"
+                                 "3532783F2C7C0F393F2E39281D1D1D1D1D1D1D1D1D1D1D1D\r\n"
+                                 "FSProtocol=5\r\n";
+
+struct Station
+{
+    std::string strName;
+    // What show --password prints for it.
+    std::string strShown;
+};
+
+std::string Shown(const std::string& strIP, int nPort, const std::string& strUser,
+                  const std::string& strPassword)
+{
+    return "address: " + strIP + "\nport: " + std::to_string(nPort) + "\nuser: " + strUser +
+           "\npassword: " + strPassword + "\n";
+}
+
+class HostImport : public ::testing::Test
+{
+protected:
+    std::string WriteInput(const std::string& strText, const std::string& strName = "input")
+    {
+        const std::string strPath = m_home.Root() + "/" + strName;
+        EXPECT_TRUE(WriteFileBytes(strPath, strText));
+        return strPath;
+    }
+    void Add(const std::string& strName, const std::string& strIP, const std::string& strUser,
+             const std::string& strPassword, int nPort = 21)
+    {
+        const RunResult r = RunHost({"add", "--password-stdin", "--ip", strIP, "--user", strUser,
+                                     "--port", std::to_string(nPort), "--", strName},
+                                    strPassword + "\n");
+        ASSERT_EQ(r.nExit, 0) << r.strErr;
+    }
+    std::vector<std::string> List()
+    {
+        const RunResult r = RunHost({"list"});
+        EXPECT_EQ(r.nExit, 0) << r.strErr;
+        std::vector<std::string> arrNames;
+        for (size_t nStart = 0, nEnd; (nEnd = r.strOut.find('\n', nStart)) != std::string::npos;
+             nStart = nEnd + 1)
+            arrNames.push_back(r.strOut.substr(nStart, nEnd - nStart));
+        return arrNames;
+    }
+    std::string Show(const std::string& strName)
+    {
+        return RunHost({"show", "--password", "--", strName}).strOut;
+    }
+    // Every station in order, with what show prints for it.
+    std::vector<Station> Stations()
+    {
+        std::vector<Station> arrStations;
+        for (const std::string& strName : List())
+            arrStations.push_back({strName, Show(strName)});
+        return arrStations;
+    }
+
+    CTempHome m_home;
+};
+
+void ExpectStations(const std::vector<Station>& arrActual, const std::vector<Station>& arrExpected,
+                    const std::string& strWhat)
+{
+    ASSERT_EQ(arrActual.size(), arrExpected.size()) << strWhat;
+    for (size_t i = 0; i < arrActual.size(); ++i)
+    {
+        EXPECT_EQ(arrActual[i].strName, arrExpected[i].strName) << strWhat;
+        EXPECT_EQ(arrActual[i].strShown, arrExpected[i].strShown)
+            << strWhat << ": " << arrActual[i].strName;
+    }
+}
+
+TEST_F(HostImport, ReadsOneFileOfEachFormat)
+{
+    struct Case
+    {
+        const char* pszFormat;
+        std::string strText;
+        std::vector<Station> arrStations;
+        std::string strSummary;
+    };
+    const Case cases[] = {
+        {"filezilla",
+         kFileZilla,
+         {{"Home", Shown("ftp.example.com", 2121, "alice", "fz-Secret-1")},
+          {"Work/Clients/Caf\xC3\xA9", Shown("files.example.org", 21, "carol", "plain & simple")},
+          {"Work/Mirror", Shown("mirror.example.net", 21, "anonymous", "")},
+          {"Old Style", Shown("old.example.net", 21, "dan", "")}},
+         "added 'Home'\n"
+         "added 'Work/Clients/Caf\xC3\xA9'\n"
+         "added 'Work/Mirror'\n"
+         "skipped 'Work/Shell' (line 36, <Server>): an SFTP site\n"
+         "skipped 'Secure' (line 43, <Server>): an FTP site over implicit TLS, which a station "
+         "cannot say\n"
+         "added 'Old Style'\n"
+         "note: line 49, <Server>: the password is sealed with a master password and is not "
+         "brought over\n"
+         "4 added, 0 renamed, 0 replaced, 2 skipped\n"},
+        {"netrc",
+         kNetrc,
+         {{"ftp.example.com", Shown("ftp.example.com", 21, "alice", "nr Secret \"2\"")},
+          {"files.example.org", Shown("files.example.org", 21, "bob", "plain")},
+          {"mirror.example.net", Shown("mirror.example.net", 21, "anonymous", "")}},
+         "added 'ftp.example.com'\n"
+         "added 'files.example.org'\n"
+         "added 'mirror.example.net'\n"
+         "note: line 2: the default entry names no machine and is passed over\n"
+         "note: line 6: the account of a machine is not kept\n"
+         "note: line 7: the macro 'init' is passed over, never run\n"
+         "note: line 12: words that are no netrc keyword are passed over\n"
+         "3 added, 0 renamed, 0 replaced, 0 skipped\n"},
+        {"lftp",
+         kLftp,
+         {{"home", Shown("ftp.example.com", 2121, "alice", "lf Secret@3")},
+          {"Caf\xC3\xA9 Bar", Shown("files.example.org", 21, "b:b", "")},
+          {"mirror", Shown("mirror.example.net", 21, "anonymous", "")},
+          {"v6", Shown("2001:db8::1", 21, "carol", "x")}},
+         "added 'home'\n"
+         "added 'Caf\xC3\xA9 Bar'\n"
+         "added 'mirror'\n"
+         "added 'v6'\n"
+         "skipped 'shell' (line 6): a site of another protocol (sftp)\n"
+         "4 added, 0 renamed, 0 replaced, 1 skipped\n"},
+        {"winscp",
+         kWinScp,
+         {{"Work/Box One", Shown("ftp.example.org", 2121, "bob", "Win$cp Secret")},
+          {"Moved", Shown("new.example.org", 21, "bob", "")}},
+         "added 'Work/Box One'\n"
+         "skipped 'Shell' ([Sessions\\\\Shell]): an SFTP site\n"
+         "skipped 'Secure' ([Sessions\\\\Secure]): an FTP site over implicit TLS, which a "
+         "station cannot say\n"
+         "added 'Moved'\n"
+         "note: [Sessions\\\\Default%20Settings]: the default settings are passed over\n"
+         "note: [Sessions\\\\Moved]: the password was kept for another user or host and is not "
+         "brought over\n"
+         "2 added, 0 renamed, 0 replaced, 2 skipped\n"},
+    };
+    for (const Case& c : cases)
+    {
+        CTempHome home;
+        const std::string strPath = home.Root() + "/sites";
+        ASSERT_TRUE(WriteFileBytes(strPath, c.strText));
+
+        const RunResult dry = RunHost({"import", "--dry-run", c.pszFormat, strPath});
+        EXPECT_EQ(dry.nExit, 0) << c.pszFormat << ": " << dry.strErr;
+        EXPECT_EQ(dry.strOut, c.strSummary.substr(0, c.strSummary.size() - 1) +
+                                  " (dry run: nothing was written)\n")
+            << c.pszFormat;
+        EXPECT_FALSE(fs::exists(home.StationFile())) << c.pszFormat;
+
+        const RunResult r = RunHost({"import", c.pszFormat, strPath});
+        EXPECT_EQ(r.nExit, 0) << c.pszFormat << ": " << r.strErr;
+        EXPECT_EQ(r.strOut, c.strSummary) << c.pszFormat;
+        EXPECT_EQ(r.strErr, "") << c.pszFormat;
+        ExpectStations(Stations(), c.arrStations, c.pszFormat);
+        // Sealed like every other password.
+        const std::string strFile = ReadFileBytes(home.StationFile());
+        for (const Station& station : c.arrStations)
+        {
+            const std::string strPassword =
+                station.strShown.substr(station.strShown.rfind("password: ") + 10);
+            if (strPassword.size() > 2)
+            {
+                EXPECT_EQ(strFile.find(strPassword.substr(0, strPassword.size() - 1)),
+                          std::string::npos)
+                    << c.pszFormat;
+            }
+        }
+    }
+}
+
+TEST_F(HostImport, BadInputIsRefusedWholeWithWhereAndWhy)
+{
+    Add("Keep", "keep.example", "k", "");
+    const std::string strBefore = ReadFileBytes(m_home.StationFile());
+    const std::string strGood = "machine good.example login g\n";
+
+    struct Case
+    {
+        const char* pszFormat;
+        std::string strText;
+        std::string strMessage;
+    };
+    const Case cases[] = {
+        {"filezilla", "<FileZilla3><Servers><Server><Host>h</Host>\n", ": line 1: malformed XML: "},
+        {"filezilla", "<FileZilla3>\n<Servers>\n<Server><Name>a</Name><Host>h</Host></Servers>",
+         ": line 3: malformed XML: "},
+        {"filezilla", "<Sites><Servers/></Sites>", ": line 1, <Sites>: not a FileZilla site"},
+        {"filezilla",
+         "<FileZilla3><Servers>\n<Server><Name>ok</Name><Host>h</Host></Server>\n"
+         "<Server><Name>a</Name><Host>h</Host>\n<Port>70000</Port></Server></Servers>"
+         "</FileZilla3>",
+         ": line 4, <Port>: the port is not a number from 1 to 65535"},
+        {"filezilla",
+         "<FileZilla3><Servers><Server><Name>a</Name><Host>h</Host><Port>0</Port></Server>"
+         "</Servers></FileZilla3>",
+         ": line 1, <Port>: the port is not a number from 1 to 65535"},
+        {"filezilla", "<FileZilla3><Servers><Server><Name>a</Name></Server></Servers></FileZilla3>",
+         ": line 1, <Server>: the site has no host"},
+        {"filezilla",
+         "<FileZilla3><Servers><Server><Name>a</Name><Host>h</Host>"
+         "<Pass encoding=\"base64\">SECRET*</Pass></Server></Servers></FileZilla3>",
+         ": line 1, <Pass>: the password is not valid base64"},
+        {"netrc", strGood + "machine h login", ": line 2: 'login' has no value: the file is cut"},
+        {"netrc", strGood + "machine h\npassword \"SECRET and more",
+         ": line 3: a quoted token is not closed: the file is cut short"},
+        {"netrc", strGood + "macdef m\ncd /SECRET\n", ": line 2: the macro 'm' does not end"},
+        {"netrc", "login SECRET\n" + strGood, ": line 1: 'login' comes before any machine"},
+        {"netrc", "machine caf\xE9\n", ": line 1: the name is not valid UTF-8"},
+        {"lftp", "ok\tftp://good.example/\nx\tftp:///pub\n", ": line 2: the URL has no host"},
+        {"lftp", "x\tftp://u:SECRET@h:99999/\n", ": line 1: the port is not a number from 1"},
+        {"lftp", "x\tftp://u:SECRET@h:0/\n", ": line 1: the port is not a number from 1"},
+        {"lftp", "x\n", ": line 1: the bookmark has no URL"},
+        {"lftp", "x\tu:SECRET@h\n", ": line 1: the URL has no scheme"},
+        {"lftp", "x%zz\tftp://h/\n", ": line 1: the bookmark's name has a bad percent"},
+        {"winscp", "[Sessions\\a]\nHostName=h\nFSProtocol=5\nPortNumber=0\n",
+         ": [Sessions\\\\a]: PortNumber is not a number from 1 to 65535"},
+        {"winscp", "[Sessions\\a]\nHostName=h\nFSProtocol=5\nPassword=SECRET\n",
+         ": [Sessions\\\\a]: Password is not in the obfuscated form"},
+        {"winscp", "[Sessions\\a]\nHostName=h\nFSProtocol=5\nPassword=A35C43\n",
+         ": [Sessions\\\\a]: Password is not in the obfuscated form"},
+        {"winscp", "[Sessions\\a]\nFSProtocol=5\nUserName=u\n",
+         ": [Sessions\\\\a]: the session has no HostName"},
+        {"winscp", "[Sessions\\a]\nHostName=h\nno separator\n", ": line 3: not an INI file"},
+        {"winscp", "[Sessions\\a]\nHostName=h\n[Sessions\\a]\nHostName=g\n",
+         ": line 3: not an INI file"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string strPath = WriteInput(c.strText);
+        for (const char* pszConflict : {"skip", "replace"})
+        {
+            const RunResult r =
+                RunHost({"import", c.pszFormat, strPath, "--on-conflict", pszConflict});
+            EXPECT_EQ(r.nExit, 1) << c.strText;
+            EXPECT_EQ(r.strOut, "") << c.strText;
+            EXPECT_EQ(r.strErr.rfind("corvane-host: " + strPath + c.strMessage, 0), 0u)
+                << c.strText << "\n"
+                << r.strErr;
+            EXPECT_NE(r.strErr.find("nothing was imported"), std::string::npos) << r.strErr;
+            EXPECT_EQ(r.strErr.find("SECRET"), std::string::npos) << r.strErr;
+        }
+        EXPECT_EQ(ReadFileBytes(m_home.StationFile()), strBefore) << c.strText;
+    }
+}
+
+TEST_F(HostImport, NameOutsideADoubleByteCodePageIsRefused)
+{
+    const std::string strPath = WriteInput("machine caf\xC3\xA9.example\n");
+    setenv("WIN32_ACP", "932", 1);
+    const RunResult r = RunHost({"import", "netrc", strPath});
+    unsetenv("WIN32_ACP");
+    EXPECT_EQ(r.nExit, 1);
+    EXPECT_EQ(r.strErr, "corvane-host: " + strPath +
+                            ": line 1: the name cannot be represented in the system code page; "
+                            "nothing was imported\n");
+    EXPECT_FALSE(fs::exists(m_home.StationFile()));
+}
+
+TEST_F(HostImport, FilesThatCannotBeReadAreRefused)
+{
+    const std::string strFifo = m_home.Root() + "/fifo";
+    ASSERT_EQ(mkfifo(strFifo.c_str(), 0600), 0);
+    struct Case
+    {
+        std::string strPath;
+        std::string strReason;
+    };
+    const Case cases[] = {
+        {m_home.Root() + "/missing", "No such file or directory"},
+        {m_home.Root(), "not a regular file"},
+        // Refused without waiting for a writer.
+        {strFifo, "not a regular file"},
+    };
+    for (const Case& c : cases)
+    {
+        const RunResult r = RunHost({"import", "netrc", c.strPath});
+        EXPECT_EQ(r.nExit, 1) << c.strPath;
+        EXPECT_EQ(r.strErr, "corvane-host: cannot read " + c.strPath + ": " + c.strReason + "\n");
+    }
+    EXPECT_FALSE(fs::exists(m_home.StationFile()));
+}
+
+TEST_F(HostImport, SitesTheHostWouldRefuseAreSkippedWithTheReason)
+{
+    const std::string strLong(257, 'h');
+    const std::string strPath = WriteInput("ok\tftp://ok.example/\n"
+                                           "bell%07\tftp://h.example/\n"
+                                           "tab\tftp://u%09v@h.example/\n"
+                                           "long\tftp://" +
+                                           strLong +
+                                           "/\n"
+                                           "nul\tftp://u:a%00b@h.example/\n");
+    const RunResult r = RunHost({"import", "lftp", strPath});
+    EXPECT_EQ(r.nExit, 0) << r.strErr;
+    EXPECT_EQ(r.strOut, "added 'ok'\n"
+                        "skipped 'bell\\x07' (line 2): the name must not hold control characters "
+                        "(such as a line break or escape)\n"
+                        "skipped 'tab' (line 3): the user name must not hold control characters "
+                        "(such as a line break or escape)\n"
+                        "skipped 'long' (line 4): the address is longer than 256 bytes\n"
+                        "skipped 'nul' (line 5): the password must be at most 256 bytes and "
+                        "hold no zero byte\n"
+                        "1 added, 0 renamed, 0 replaced, 4 skipped\n");
+    EXPECT_EQ(List(), std::vector<std::string>{"ok"});
+}
+
+TEST_F(HostImport, TakenNamesInAnyLetterCaseAreSkippedRenamedOrReplaced)
+{
+    const std::string strNetrc = "machine HOME.example login new password newpw\n"
+                                 "machine fresh.example\n"
+                                 "machine home.EXAMPLE login newer\n";
+    struct Case
+    {
+        const char* pszConflict;
+        std::string strSummary;
+        std::vector<Station> arrStations;
+    };
+    const std::string strOld = Shown("old.example", 2121, "old", "oldpw");
+    const std::string strTwo = Shown("two.example", 21, "t", "");
+    const Case cases[] = {
+        {"skip",
+         "skipped 'HOME.example' (line 1): a station named 'home.example' exists\n"
+         "added 'fresh.example'\n"
+         "skipped 'home.EXAMPLE' (line 3): a station named 'home.example' exists\n"
+         "1 added, 0 renamed, 0 replaced, 2 skipped\n",
+         {{"home.example", strOld},
+          {"Home.Example (2)", strTwo},
+          {"fresh.example", Shown("fresh.example", 21, "", "")}}},
+        {"rename",
+         "renamed 'HOME.example' to 'HOME.example (3)'\n"
+         "added 'fresh.example'\n"
+         "renamed 'home.EXAMPLE' to 'home.EXAMPLE (4)'\n"
+         "1 added, 2 renamed, 0 replaced, 0 skipped\n",
+         {{"home.example", strOld},
+          {"Home.Example (2)", strTwo},
+          {"HOME.example (3)", Shown("HOME.example", 21, "new", "newpw")},
+          {"fresh.example", Shown("fresh.example", 21, "", "")},
+          {"home.EXAMPLE (4)", Shown("home.EXAMPLE", 21, "newer", "")}}},
+        {"replace",
+         "replaced 'home.example' with 'HOME.example'\n"
+         "added 'fresh.example'\n"
+         "replaced 'HOME.example' with 'home.EXAMPLE'\n"
+         "1 added, 0 renamed, 2 replaced, 0 skipped\n",
+         {{"Home.Example (2)", strTwo},
+          {"fresh.example", Shown("fresh.example", 21, "", "")},
+          {"home.EXAMPLE", Shown("home.EXAMPLE", 21, "newer", "")}}},
+    };
+    for (const Case& c : cases)
+    {
+        CTempHome home;
+        Add("home.example", "old.example", "old", "oldpw", 2121);
+        Add("Home.Example (2)", "two.example", "t", "");
+        const std::string strPath = home.Root() + "/netrc";
+        ASSERT_TRUE(WriteFileBytes(strPath, strNetrc));
+        const std::string strBefore = ReadFileBytes(home.StationFile());
+
+        const RunResult dry =
+            RunHost({"import", "netrc", strPath, "--dry-run", "--on-conflict", c.pszConflict});
+        EXPECT_EQ(dry.strOut, c.strSummary.substr(0, c.strSummary.size() - 1) +
+                                  " (dry run: nothing was written)\n")
+            << c.pszConflict;
+        EXPECT_EQ(ReadFileBytes(home.StationFile()), strBefore) << c.pszConflict;
+
+        const RunResult r =
+            RunHost({"import", "netrc", strPath, "--on-conflict=" + std::string(c.pszConflict)});
+        EXPECT_EQ(r.nExit, 0) << c.pszConflict << ": " << r.strErr;
+        EXPECT_EQ(r.strOut, c.strSummary) << c.pszConflict;
+        ExpectStations(Stations(), c.arrStations, c.pszConflict);
+    }
+}
+
+TEST_F(HostImport, ExportThenImportGivesTheStationsBack)
+{
+    struct Input
+    {
+        std::string strName;
+        std::string strIP;
+        int nPort;
+        std::string strUser;
+        std::string strPassword;
+    };
+    const std::vector<Input> arrInputs = {
+        {"Plain", "ftp.example.com", 21, "alice", "Rt-Secret-1"},
+        {"Work/Clients/Caf\xC3\xA9", "files.example.org", 2121, "b@b:c", "pw with \"quotes\", \\"},
+        {"a//b/ lead", "odd.example", 990, "", ""},
+        {"100% #1 name", "2001:db8::7", 65535, "anonymous", ""},
+        {"Tabs and spaces", "tabs.example", 21, "u", "p\tq"},
+    };
+
+    struct Case
+    {
+        const char* pszFormat;
+        bool bNamesKept;
+    };
+    for (const Case& c : {Case{"filezilla", true}, Case{"lftp", true}, Case{"netrc", false}})
+    {
+        for (bool bPasswords : {true, false})
+        {
+            const std::string strWhat =
+                std::string(c.pszFormat) + (bPasswords ? " with passwords" : "");
+            std::vector<Station> arrExpected;
+            std::string strFile;
+            {
+                CTempHome source;
+                for (const Input& in : arrInputs)
+                    Add(in.strName, in.strIP, in.strUser, in.strPassword, in.nPort);
+                for (const Station& station : Stations())
+                {
+                    Station expected = station;
+                    if (!c.bNamesKept)
+                    {
+                        const std::string strIP =
+                            station.strShown.substr(9, station.strShown.find('\n') - 9);
+                        expected.strName = strIP;
+                        expected.strShown.replace(station.strShown.find("port: "),
+                                                  station.strShown.find("\nuser") -
+                                                      station.strShown.find("port: "),
+                                                  "port: 21");
+                    }
+                    if (!bPasswords)
+                        expected.strShown.replace(expected.strShown.rfind("password: "),
+                                                  std::string::npos, "password: \n");
+                    arrExpected.push_back(expected);
+                }
+                strFile = source.Root() + "/exported";
+                std::vector<std::string> args = {"export", c.pszFormat, strFile};
+                if (bPasswords)
+                    args.push_back("--with-passwords");
+                const RunResult r = RunHost(args);
+                ASSERT_EQ(r.nExit, 0) << strWhat << ": " << r.strErr;
+                struct stat st;
+                ASSERT_EQ(stat(strFile.c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 0777, 0600u) << strWhat;
+                const std::string strText = ReadFileBytes(strFile);
+                // Neither in clear nor in base64 without --with-passwords.
+                if (!bPasswords)
+                {
+                    EXPECT_EQ(strText.find("Rt-Secret-1"), std::string::npos) << strWhat;
+                    EXPECT_EQ(strText.find("UnQtU2VjcmV0LTE="), std::string::npos) << strWhat;
+                }
+                WriteFileBytes(m_home.Root() + "/" + c.pszFormat, strText);
+            }
+            CTempHome target;
+            const std::string strPath = target.Root() + "/in";
+            ASSERT_TRUE(WriteFileBytes(strPath, ReadFileBytes(m_home.Root() + "/" + c.pszFormat)));
+            const RunResult r = RunHost({"import", c.pszFormat, strPath});
+            EXPECT_EQ(r.nExit, 0) << strWhat << ": " << r.strErr;
+            ExpectStations(Stations(), arrExpected, strWhat);
+        }
+    }
+}
+
+TEST_F(HostImport, ExportWritesNothingOverAFileUnlessForced)
+{
+    Add("Home", "ftp.example.com", "alice", "Ex-Secret-1");
+    const std::string strPath = WriteInput("precious\n", "out");
+    chmod(strPath.c_str(), 0644);
+
+    const RunResult refused = RunHost({"export", "lftp", strPath});
+    EXPECT_EQ(refused.nExit, 1);
+    EXPECT_EQ(refused.strErr,
+              "corvane-host: cannot write " + strPath + ": it exists; --force writes over it\n");
+    EXPECT_EQ(ReadFileBytes(strPath), "precious\n");
+
+    const RunResult forced = RunHost({"export", "lftp", strPath, "--force"});
+    EXPECT_EQ(forced.nExit, 0) << forced.strErr;
+    EXPECT_EQ(ReadFileBytes(strPath), "Home\tftp://alice@ftp.example.com:21/\n");
+    struct stat st;
+    ASSERT_EQ(stat(strPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(forced.strErr, "1 exported to " + strPath +
+                                 ", 0 skipped; 1 passwords left out (--with-passwords writes "
+                                 "them)\n");
+
+    const RunResult toStdout = RunHost({"export", "netrc", "-", "--with-passwords"});
+    EXPECT_EQ(toStdout.nExit, 0) << toStdout.strErr;
+    EXPECT_EQ(toStdout.strOut, "machine ftp.example.com login alice password Ex-Secret-1\n");
+    EXPECT_EQ(toStdout.strErr, "1 exported to standard output, 0 skipped\n");
+
+    const RunResult noDir = RunHost({"export", "netrc", m_home.Root() + "/none/out"});
+    EXPECT_EQ(noDir.nExit, 1);
+    EXPECT_NE(noDir.strErr.find("No such file or directory"), std::string::npos) << noDir.strErr;
+}
+
+TEST_F(HostImport, BadArgumentsAreUsageErrors)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"import"},
+        {"import", "netrc"},
+        {"import", "netrc", "a", "b"},
+        {"import", "putty", "f"},
+        {"import", "NETRC", "f"},
+        {"import", "netrc", "f", "--on-conflict", "merge"},
+        {"import", "netrc", "f", "--on-conflict"},
+        {"import", "netrc", "f", "--force"},
+        {"export", "winscp", "f"},
+        {"export", "netrc", "-", "--force"},
+        {"export", "netrc", "f", "--dry-run"},
+    };
+    for (const std::vector<std::string>& args : cases)
+    {
+        const RunResult r = RunHost(args);
+        EXPECT_EQ(r.nExit, 2) << args.size();
+        EXPECT_NE(r.strErr.find("Usage: corvane-host"), std::string::npos) << r.strErr;
+    }
+    EXPECT_FALSE(fs::exists(m_home.StationFile()));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(HostImport, AStationFileThatCannotBeReadStopsBothBeforeAnyChange)
+{
+    const std::string strInput = WriteInput("machine h.example\n");
+    // A directory where the file should be can be neither read nor replaced, even by root.
+    fs::create_directories(m_home.StationFile());
+    const std::string strOut = m_home.Root() + "/out";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"import", "netrc", strInput},
+          std::vector<std::string>{"export", "netrc", strOut}})
+    {
+        const RunResult r = RunHost(args);
+        EXPECT_EQ(r.nExit, 1) << args[0];
+        EXPECT_EQ(r.strErr.rfind("corvane-host: cannot read the station file: ", 0), 0u)
+            << r.strErr;
+        EXPECT_EQ(r.strOut, "") << args[0];
+    }
+    EXPECT_FALSE(fs::exists(strOut));
+    EXPECT_TRUE(fs::is_empty(m_home.StationFile()));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(HostImport, NothingInAFileReadsAnotherFile)
+{
+    const std::string strSecret = WriteInput("Other-File-Secret\n", "other");
+    const std::string strPath = WriteInput(
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE FileZilla3 [<!ENTITY x SYSTEM \"file://" + strSecret +
+        "\">]>\n<FileZilla3><Servers><Server><Host>h.example</Host>"
+        "<User>&x;</User><Name>n</Name></Server></Servers></FileZilla3>\n");
+    const RunResult r = RunHost({"import", "filezilla", strPath});
+    EXPECT_EQ(r.nExit, 0) << r.strErr;
+    // The entity stays the text it is.
+    EXPECT_EQ(Show("n"), Shown("h.example", 21, "&x;", ""));
+    EXPECT_EQ(ReadFileBytes(m_home.StationFile()).find("Other-File"), std::string::npos);
+}
+
+} // namespace
