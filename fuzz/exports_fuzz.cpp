@@ -233,24 +233,18 @@ std::string ArchiveString(const std::string& str)
     return strOut + str;
 }
 
-// True when the file holds the added record's password as clear text would stand: the user
-// name, the password and the memo one after the other. A sealed password starts with a zero
-// byte, which a password passed as a C string cannot; nothing else explains the bytes unless
-// they were there before or one field of the call holds them itself.
-bool PasswordShowsInClear(const CCall& call, const std::string& strBefore,
-                          const std::string& strAfter)
+// True when the file ends with the added record as it would stand with its password in clear
+// text: the user name, the password, the memo and the anonymous flag (0). The added station
+// is the last one in the file. A sealed password starts with a zero byte and ends with bytes
+// nobody can choose; a password under four bytes is left out, as those could match by chance.
+bool PasswordShowsInClear(const CCall& call, const std::string& strFile)
 {
-    if (call.strPassword.empty())
+    if (call.strPassword.size() < 4)
         return false;
-    const std::string strClear =
-        ArchiveString(call.strUser) + ArchiveString(call.strPassword) + ArchiveString(call.strMemo);
-    if (strAfter.find(strClear) == std::string::npos)
-        return false;
-    for (const std::string* pField :
-         {&strBefore, &call.strName, &call.strIP, &call.strUser, &call.strPassword, &call.strMemo})
-        if (pField->find(strClear) != std::string::npos)
-            return false;
-    return true;
+    const std::string strClear = ArchiveString(call.strUser) + ArchiveString(call.strPassword) +
+                                 ArchiveString(call.strMemo) + std::string(4, '\0');
+    return strFile.size() >= strClear.size() &&
+           strFile.compare(strFile.size() - strClear.size(), strClear.size(), strClear) == 0;
 }
 
 std::string SelfDirectory()
@@ -360,7 +354,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
                 names.push_back(call.strName);
                 added[call.strName] = call;
                 read.erase(call.strName);
-                if (PasswordShowsInClear(call, before, ReadFileBytes(g_pHome->StationFile())))
+                if (PasswordShowsInClear(call, ReadFileBytes(g_pHome->StationFile())))
                     Fail("the password of an added station stands in the file in clear text");
             }
             else if (ReadFileBytes(g_pHome->StationFile()) != before)
