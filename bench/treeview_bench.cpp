@@ -1,5 +1,5 @@
-// The tree view with few and with many items: a key press and an insertion at the end should
-// cost about the same with 10,000 items as with 100.
+// The tree view with few and with many items: a key press, a typed letter and an insertion at
+// the end should cost about the same with 10,000 items as with 100.
 
 #include "commctrl.h"
 #include "windows.h"
@@ -45,6 +45,7 @@ struct CTreeFixture
     }
 
     void Key(UINT vk) { SendMessageA(m_hTree, WM_KEYDOWN, vk, 0); }
+    void Char(char ch) { SendMessageA(m_hTree, WM_CHAR, WPARAM(ch), 0); }
 
     HWND m_hParent = nullptr;
     HWND m_hTree = nullptr;
@@ -95,6 +96,24 @@ void BM_InsertLastAndDelete(benchmark::State& state)
     }
 }
 BENCHMARK(BM_InsertLastAndDelete)->Arg(100)->Arg(10000);
+
+// Every item starts with "i": each press moves to the next one, wrapping at the end.
+void BM_TypeSameLetterAgain(benchmark::State& state)
+{
+    CTreeFixture tree(int(state.range(0)));
+    tree.Char('i');
+    for (auto _ : state)
+        tree.Char('i');
+}
+BENCHMARK(BM_TypeSameLetterAgain)->Arg(100)->Arg(10000);
+
+void BM_TypeLetterMatchingNothing(benchmark::State& state)
+{
+    CTreeFixture tree(int(state.range(0)));
+    for (auto _ : state)
+        tree.Char('z');
+}
+BENCHMARK(BM_TypeLetterMatchingNothing)->Arg(100)->Arg(10000);
 
 } // namespace
 

@@ -37,4 +37,12 @@ extern "C"
     // Removes the station of exactly that name, if any, and writes the station file.
     void DeleteFTPStation(LPCSTR lpszName);
     typedef void (*PFN_DELETEFTPSTATION)(LPCSTR lpszName);
+
+    // Runs the station manager modally and returns when it has ended. hWndNotify (which may be
+    // null) is sent WM_FTPSTATION_CONNECT when the user connects; it is not the dialog's owner.
+    void ShowCorvaneDlg(HWND hWndNotify);
+    typedef void (*PFN_SHOWCORVANEDLG)(HWND hWndNotify);
 }
+
+// Sent to the window given to ShowCorvaneDlg when the user connects to a station.
+#define WM_FTPSTATION_CONNECT 0x254A

@@ -118,6 +118,11 @@ void CFTPTreeCtrl::Serialize(CArchive& ar)
     // A record that a later one of the same name replaced stays alive until the load ends: the
     // archive still knows it by its index, and a reference to it must find it to refuse it.
     std::vector<std::unique_ptr<CFTPInfo>> arrReplaced;
+    // The table sized once for what the file says it holds (within reason: a count is only a
+    // claim until the stations are read).
+    constexpr DWORD_PTR kMaxPresized = DWORD_PTR(1) << 20;
+    if (m_mapFTPInfo.IsEmpty() && nCount > 0)
+        m_mapFTPInfo.InitHashTable(static_cast<UINT>(std::min(nCount, kMaxPresized)) | 1);
     for (DWORD_PTR i = 0; i < nCount; ++i)
     {
         CString strName;
@@ -127,13 +132,14 @@ void CFTPTreeCtrl::Serialize(CArchive& ar)
         if (pInfo == nullptr || pInfo->m_bClaimed)
             AfxThrowArchiveException(CArchiveException::badIndex);
         pInfo->m_bClaimed = TRUE;
-        CObject* pOld = nullptr;
-        if (m_mapFTPInfo.Lookup(strName, pOld))
+        // One look-up finds the name's place, whether a record holds it already or not.
+        CObject*& pSlot = m_mapFTPInfo[strName];
+        if (pSlot != nullptr)
         {
             arrReplaced.reserve(arrReplaced.size() + 1);
-            arrReplaced.emplace_back(static_cast<CFTPInfo*>(pOld));
+            arrReplaced.emplace_back(static_cast<CFTPInfo*>(pSlot));
         }
-        m_mapFTPInfo.SetAt(strName, pInfo);
+        pSlot = pInfo;
     }
 }
 

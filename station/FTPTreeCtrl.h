@@ -91,4 +91,22 @@ private:
     BOOL m_bKeepLoaded;
     BOOL m_bLoadedKnown;
     std::string m_strLoaded;
+
+    // The window half: the tree of the manager dialog.
+public:
+    // Adds the tree styles, the root item and one item per station of the loaded station
+    // file, and selects the current station (the parent's selection handler runs inside).
+    // Meant for an empty tree and an empty store, once.
+    void LoadTree();
+
+protected:
+    // A click on a label while the parent holds unapplied edits asks whether to apply them
+    // first; a refused apply cancels the click. May remove the selected item.
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+
+    DECLARE_MESSAGE_MAP()
 };
+
+// Asks the tree's parent to apply its edited station. Nonzero when the station was stored;
+// 0 when it was not (the parent has told the user why).
+#define WM_FTPINFO_APPLY (WM_USER + 0x77)

@@ -5,6 +5,7 @@
 #include "HostOutput.h"
 #include "HostText.h"
 #include "Import.h"
+#include "Manage.h"
 #include "PasswordInput.h"
 #include "StationFields.h"
 #include "StationModule.h"
@@ -25,6 +26,7 @@ constexpr const char kUsage[] =
     "Keeps the FTP stations of the station file.\n"
     "\n"
     "Commands:\n"
+    "  manage                    open the station manager in the terminal\n"
     "  list                      print the station names, one a line\n"
     "  show NAME [--password]    print the station's address, port and user name;\n"
     "                            with --password also its password\n"
@@ -231,8 +233,8 @@ struct Command
     std::function<int(const CStationModule&, const CCommandLine&)> pfnRun;
 };
 
-// The manager dialog's command takes its place here once the module shows the dialog.
 const Command kCommands[] = {
+    {"manage", 0, {}, nullptr, ManageStations},
     {"list", 0, {}, nullptr, ListStations},
     {"show", 1, {"password"}, nullptr, ShowStation},
     {"add", 1, {"ip", "port", "user", "memo", "password-stdin"}, CheckAddArguments, AddStation},

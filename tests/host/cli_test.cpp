@@ -177,7 +177,7 @@ TEST_F(HostCli, BadArgumentsAreUsageErrors)
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"bogus"},
-        {"manage"},
+        {"manage", "extra"},
         {"list", "extra"},
         {"show"},
         {"show", "a", "b"},

@@ -164,7 +164,7 @@ TEST_F(Exports, TheModuleExportsExactlyItsInterface)
     pclose(pipe);
     EXPECT_EQ(names, (std::set<std::string>{"AddNewFTPStation", "DeleteFTPStation", "DllMain",
                                             "ModuleResourceTable", "RetriveFTPInfoFromName",
-                                            "RetriveFTPStation"}));
+                                            "RetriveFTPStation", "ShowCorvaneDlg"}));
 }
 
 } // namespace

@@ -199,10 +199,12 @@ template <auto pmf> AfxHandlerClass<pmf>* AfxTargetOf(CCmdTarget* pTarget)
     return static_cast<AfxHandlerClass<pmf>*>(pTarget);
 }
 
-// void OnCommand()
+// void OnCommand(), or BOOL OnCommand() for a handler that other code calls for its result:
+// a command's result is not looked at, as the framework calls every command handler as void.
 template <auto pmf> LRESULT AfxThunkVoid(CCmdTarget* pTarget, WPARAM, LPARAM)
 {
-    static_assert(AfxHasSignature<pmf, void()>, "the handler must be void ()");
+    static_assert(AfxHasSignature<pmf, void()> || AfxHasSignature<pmf, BOOL()>,
+                  "the handler must be void () or BOOL ()");
     (AfxTargetOf<pmf>(pTarget)->*pmf)();
     return 0;
 }

@@ -189,8 +189,10 @@ BOOL CTreeCtrl::SetItem(HTREEITEM hItem, UINT nMask, LPCTSTR lpszItem, int nImag
 
 CString CTreeCtrl::GetItemText(HTREEITEM hItem) const
 {
-    // The control copies at most the buffer less its terminator: a text that fills the
-    // buffer may be longer, so ask again with more room.
+    constexpr size_t kMaxCharBytes = 4;
+    // The control copies at most the buffer less its terminator, cut where a character ends:
+    // a text that comes within one character (4 bytes at most) of filling the buffer may be
+    // longer, so ask again with more room.
     std::vector<char> buffer(256);
     for (;;)
     {
@@ -203,7 +205,7 @@ CString CTreeCtrl::GetItemText(HTREEITEM hItem) const
         if (!GetItem(&item))
             return CString();
         const size_t nLength = strnlen(buffer.data(), buffer.size());
-        if (nLength + 1 < buffer.size())
+        if (nLength + kMaxCharBytes < buffer.size())
             return CString(buffer.data(), int(nLength));
         buffer.assign(buffer.size() * 2, '\0');
     }

@@ -910,7 +910,13 @@ BOOL EndDialog(HWND hDlg, INT_PTR nResult);
 LRESULT DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam);
 HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
 HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
-// Dialog units to cells: x and cx by 4, y and cy by 8.
+// Dialog units to cells: x and cx by 4, y and cy by 8, rounded half up; a control lower than
+// two rows takes the one row that holds its vertical centre.
+// A dialog built from a template places its controls by this mapping with one rule more: a
+// control whose template rectangle lies within a group box's keeps off the box's frame. It
+// starts at least one column right of the left frame and one row below the top frame (where
+// the box's text is drawn), and ends before the right and bottom frames: it is moved by
+// whole cells where it fits inside, and cut at its right or bottom end where it does not.
 BOOL MapDialogRect(HWND hDlg, LPRECT lpRect);
 
 // ---------------------------------------------------------------------------------------------

@@ -261,6 +261,59 @@ struct CModalGuard
     CModalGuard& operator=(const CModalGuard&) = delete;
 };
 
+bool IsGroupBoxItem(const DLGITEMTEMPLATEA& item)
+{
+    return item.lpszClass != nullptr && !IS_INTRESOURCE(item.lpszClass) &&
+           strcasecmp(item.lpszClass, "BUTTON") == 0 && (item.style & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+// Moves rc by whole cells so that it lies within the inside of rcFrame where it fits; what
+// is wider or taller than the inside keeps its near edge inside and is cut at the far one.
+void MoveInside(RECT& rc, const RECT& rcFrame)
+{
+    const LONG nLeft = rcFrame.left + 1;
+    const LONG nRight = rcFrame.right - 1;
+    if (rc.left < nLeft)
+        OffsetRect(&rc, nLeft - rc.left, 0);
+    if (rc.right > nRight)
+        OffsetRect(&rc, std::max(nLeft - rc.left, nRight - rc.right), 0);
+    rc.right = std::max(std::min(rc.right, nRight), rc.left + 1);
+    const LONG nTop = rcFrame.top + 1;
+    const LONG nBottom = rcFrame.bottom - 1;
+    if (rc.top < nTop)
+        OffsetRect(&rc, 0, nTop - rc.top);
+    if (rc.bottom > nBottom)
+        OffsetRect(&rc, 0, std::max(nTop - rc.top, nBottom - rc.bottom));
+    rc.bottom = std::max(std::min(rc.bottom, nBottom), rc.top + 1);
+}
+
+// The cells of item nItem: its dialog units mapped, then moved off the frame of the group
+// box whose template rectangle holds it (see MapDialogRect in winuser.h).
+RECT PlaceDialogItem(const DLGTEMPLATEA& tpl, UINT nItem)
+{
+    const DLGITEMTEMPLATEA& item = tpl.pItems[nItem];
+    RECT rc = DialogUnitsToCells(item.x, item.y, item.cx, item.cy);
+    if (IsGroupBoxItem(item))
+        return rc;
+    for (UINT i = 0; i < tpl.cItems; ++i)
+    {
+        const DLGITEMTEMPLATEA& box = tpl.pItems[i];
+        if (i == nItem || !IsGroupBoxItem(box))
+            continue;
+        const bool bInside = item.x >= box.x && item.y >= box.y &&
+                             item.x + item.cx <= box.x + box.cx &&
+                             item.y + item.cy <= box.y + box.cy;
+        const RECT rcBox = DialogUnitsToCells(box.x, box.y, box.cx, box.cy);
+        // A box too small to have an inside leaves its controls where they are.
+        if (bInside && rcBox.right - rcBox.left > 2 && rcBox.bottom - rcBox.top > 2)
+        {
+            MoveInside(rc, rcBox);
+            break;
+        }
+    }
+    return rc;
+}
+
 HWND CreateDialogCore(HINSTANCE hInstance, LPCDLGTEMPLATEA pTemplate, HWND hWndParent,
                       DLGPROC lpDialogFunc, LPARAM dwInitParam)
 {
@@ -305,7 +358,7 @@ HWND CreateDialogCore(HINSTANCE hInstance, LPCDLGTEMPLATEA pTemplate, HWND hWndP
     for (UINT i = 0; i < pTemplate->cItems; ++i)
     {
         const DLGITEMTEMPLATEA& item = pTemplate->pItems[i];
-        const RECT rc = DialogUnitsToCells(item.x, item.y, item.cx, item.cy);
+        const RECT rc = PlaceDialogItem(*pTemplate, i);
         const HWND hCtl = CreateWindowExA(
             item.dwExtendedStyle, item.lpszClass, item.lpszText ? item.lpszText : "",
             item.style | WS_CHILD, int(rc.left), int(rc.top), int(rc.right - rc.left),

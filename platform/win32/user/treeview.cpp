@@ -5,7 +5,8 @@
 // reused. Besides the sibling list, the children of each item form a treap in sibling order
 // whose nodes carry the number of rows their subtree shows; the row of an item and the item
 // of a row are found in logarithmic time, so a key press or a paint with 10,000 items costs
-// work in proportion to the rows shown, not to the items.
+// work in proportion to the rows shown, not to the items. The nodes also carry the first
+// letters their rows show, so type-ahead finds the next item with a letter the same way.
 //
 // Notifications may call back into the control, delete items or destroy the window: after
 // each one the control finds its items again by id and stops when the window is going away.
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -42,11 +44,13 @@ struct CTreeItem
     CTreeItem* m_pRight = nullptr;
     CTreeItem* m_pUp = nullptr;
     uint32_t m_nPriority = 0;
-    int64_t m_nRowSum = 0; // rows shown by this treap subtree, descendants included
+    int64_t m_nRowSum = 0;   // rows shown by this treap subtree, descendants included
+    uint64_t m_nLetters = 0; // LetterBit of the first character of every row it shows
     // The root of the treap of this item's children.
     CTreeItem* m_pChildTreap = nullptr;
 
     std::string m_strText;
+    char32_t m_chFirst = 0; // the text's first character, case folded; 0 for an empty text
     UINT m_nState = 0;
     int m_iImage = 0;
     int m_iSelectedImage = 0;
@@ -88,9 +92,85 @@ int64_t OwnRows(const CTreeItem* p)
     return 1 + (IsExpanded(p) ? TreapSum(p->m_pChildTreap) : 0);
 }
 
+// Type-ahead looks for the shown items that start with a character. Each treap subtree keeps
+// one bit for each first character its rows show, so a search steps over every subtree that
+// cannot match and costs no more with many items than with few. Letters and digits have bits
+// of their own; other characters share the rest, which costs time, never a wrong answer.
+uint64_t LetterBit(char32_t ch)
+{
+    if (ch == 0)
+        return 0;
+    if (ch >= U'a' && ch <= U'z')
+        return uint64_t(1) << (ch - U'a');
+    if (ch >= U'0' && ch <= U'9')
+        return uint64_t(1) << (26 + (ch - U'0'));
+    return uint64_t(1) << (36 + ((uint32_t(ch) * 2654435761u) >> 16) % 28);
+}
+
+uint64_t TreapLetters(const CTreeItem* p)
+{
+    return p != nullptr ? p->m_nLetters : 0;
+}
+
 void Recalc(CTreeItem* p)
 {
     p->m_nRowSum = OwnRows(p) + TreapSum(p->m_pLeft) + TreapSum(p->m_pRight);
+    p->m_nLetters = LetterBit(p->m_chFirst) | TreapLetters(p->m_pLeft) | TreapLetters(p->m_pRight) |
+                    (IsExpanded(p) ? TreapLetters(p->m_pChildTreap) : 0);
+}
+
+// Type-ahead compares at most this many typed characters without allocating; a longer prefix
+// is decoded whole.
+constexpr size_t kMaxFoldedPrefix = 32;
+
+// A character of the system code page takes at most 4 bytes, and every byte gives at most one
+// character: the first 4 * n bytes of a text decode to at least its first n characters, whole.
+constexpr size_t kMaxCharBytes = 4;
+
+char32_t FirstFolded(const std::string& text)
+{
+    if (text.empty())
+        return 0;
+    wchar_t wide[kMaxCharBytes];
+    const int n =
+        MultiByteToWideChar(CP_ACP, 0, text.data(), int(std::min(text.size(), kMaxCharBytes)), wide,
+                            int(kMaxCharBytes));
+    return n > 0 ? FoldCase(char32_t(wide[0])) : 0;
+}
+
+// Whether the text starts with the prefix of folded characters.
+bool StartsWithFolded(const CTreeItem* p, const std::u32string& prefix)
+{
+    if (prefix.empty())
+        return true;
+    if (p->m_chFirst != prefix[0])
+        return false;
+    if (prefix.size() == 1)
+        return true;
+    if (prefix.size() > kMaxFoldedPrefix)
+    {
+        std::u32string text = ToCodePoints(p->m_strText);
+        if (text.size() < prefix.size())
+            return false;
+        for (size_t i = 0; i < prefix.size(); ++i)
+        {
+            if (FoldCase(text[i]) != prefix[i])
+                return false;
+        }
+        return true;
+    }
+    wchar_t wide[kMaxCharBytes * kMaxFoldedPrefix];
+    const size_t cb = std::min(p->m_strText.size(), kMaxCharBytes * prefix.size());
+    const int n =
+        MultiByteToWideChar(CP_ACP, 0, p->m_strText.data(), int(cb), wide, int(std::size(wide)));
+    if (n < int(prefix.size()))
+        return false;
+    for (size_t i = 1; i < prefix.size(); ++i)
+    {
+        if (FoldCase(char32_t(wide[i])) != prefix[i])
+            return false;
+    }
+    return true;
 }
 
 // What a notification says about one item.
@@ -194,7 +274,9 @@ private:
     void OnLButtonDown(POINT pt, bool bDouble);
     void OnMouseMove(POINT pt);
     void TypeAhead(char32_t ch);
-    bool StartsWithFolded(const CTreeItem* p, const std::u32string& prefix) const;
+    CTreeItem* FindPrefix(const std::u32string& prefix, bool bFromSelection) const;
+    CTreeItem* FirstWithLetter(CTreeItem* t, uint64_t nBit) const;
+    CTreeItem* NextWithLetter(const CTreeItem* p, uint64_t nBit) const;
     void ExpandAll(CTreeItem* p);
     void Invalidate() { InvalidateRect(m_hWnd, nullptr, FALSE); }
 
@@ -275,6 +357,8 @@ void CTreeView::TreapInsertAfter(CTreeItem* pParent, CTreeItem* pAfter, CTreeIte
     x->m_pLeft = x->m_pRight = x->m_pUp = nullptr;
     x->m_nPriority = NextPriority();
     Recalc(x);
+    const int64_t nAdded = x->m_nRowSum;
+    const uint64_t nLetters = x->m_nLetters;
     if (pParent->m_pChildTreap == nullptr)
     {
         pParent->m_pChildTreap = x;
@@ -300,8 +384,14 @@ void CTreeView::TreapInsertAfter(CTreeItem* pParent, CTreeItem* pAfter, CTreeIte
     }
     while (x->m_pUp != nullptr && x->m_pUp->m_nPriority < x->m_nPriority)
         RotateUp(x);
+    // The rotations left the nodes above x as they were but for x's rows and first letters:
+    // adding them touches one node a level, where recalculating would read both children of
+    // each.
     for (CTreeItem* p = x->m_pUp; p != nullptr; p = p->m_pUp)
-        Recalc(p);
+    {
+        p->m_nRowSum += nAdded;
+        p->m_nLetters |= nLetters;
+    }
 }
 
 void CTreeView::TreapRemove(CTreeItem* pParent, CTreeItem* x)
@@ -456,7 +546,10 @@ HTREEITEM CTreeView::InsertItem(const TVINSERTSTRUCTA* pis)
     auto pNew = std::make_unique<CTreeItem>();
     CTreeItem* x = pNew.get();
     if ((tv.mask & TVIF_TEXT) != 0 && tv.pszText != nullptr && tv.pszText != LPSTR_TEXTCALLBACKA)
+    {
         x->m_strText = tv.pszText;
+        x->m_chFirst = FirstFolded(x->m_strText);
+    }
     if ((tv.mask & TVIF_IMAGE) != 0)
         x->m_iImage = tv.iImage;
     if ((tv.mask & TVIF_SELECTEDIMAGE) != 0)
@@ -518,9 +611,10 @@ HTREEITEM CTreeView::InsertItem(const TVINSERTSTRUCTA* pis)
     m_mapItems.emplace(x->m_nId, std::move(pNew));
 
     // Rows inserted above the first row shown push it down, so the view stays where it was.
-    if (IsVisible(x) && RowOf(x) < m_nTop)
+    // A row more never makes the first row shown fall past the end: no clamping (and no
+    // layout) per insertion.
+    if (m_nTop > 0 && IsVisible(x) && RowOf(x) < m_nTop)
         m_nTop += 1;
-    SetTop(m_nTop);
     Invalidate();
     return ToHandle(x);
 }
@@ -863,6 +957,8 @@ BOOL CTreeView::SetItem(const TVITEMA* pItem)
         p->m_strText = pItem->pszText != nullptr && pItem->pszText != LPSTR_TEXTCALLBACKA
                            ? pItem->pszText
                            : "";
+        p->m_chFirst = FirstFolded(p->m_strText);
+        Propagate(p);
     }
     if ((pItem->mask & TVIF_PARAM) != 0)
         p->m_lParam = pItem->lParam;
@@ -1355,61 +1451,119 @@ void CTreeView::OnChar(char32_t ch)
     TypeAhead(ch);
 }
 
-bool CTreeView::StartsWithFolded(const CTreeItem* p, const std::u32string& prefix) const
+// The first item of the treap subtree, in row order, whose first character has the bit.
+CTreeItem* CTreeView::FirstWithLetter(CTreeItem* t, uint64_t nBit) const
 {
-    std::u32string text = ToCodePoints(p->m_strText);
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
+    while (t != nullptr)
     {
-        if (FoldCase(text[i]) != prefix[i])
-            return false;
+        if ((TreapLetters(t->m_pLeft) & nBit) != 0)
+            t = t->m_pLeft;
+        else if ((LetterBit(t->m_chFirst) & nBit) != 0)
+            return t;
+        else if (IsExpanded(t) && (TreapLetters(t->m_pChildTreap) & nBit) != 0)
+            t = t->m_pChildTreap;
+        else if ((TreapLetters(t->m_pRight) & nBit) != 0)
+            t = t->m_pRight;
+        else
+            return nullptr;
     }
-    return true;
+    return nullptr;
+}
+
+// The next item after p, in row order, whose first character has the bit; null past the last
+// row. Walks up the treaps as RowOf does, so it costs the same with many items as with few.
+CTreeItem* CTreeView::NextWithLetter(const CTreeItem* p, uint64_t nBit) const
+{
+    if (IsExpanded(p) && (TreapLetters(p->m_pChildTreap) & nBit) != 0)
+        return FirstWithLetter(p->m_pChildTreap, nBit);
+    for (const CTreeItem* x = p; x != &m_root; x = x->m_pParent)
+    {
+        // The siblings after x: its right subtree, then each treap ancestor that x lies left
+        // of, with its children and its right subtree.
+        if ((TreapLetters(x->m_pRight) & nBit) != 0)
+            return FirstWithLetter(x->m_pRight, nBit);
+        for (const CTreeItem* q = x; q->m_pUp != nullptr; q = q->m_pUp)
+        {
+            CTreeItem* u = q->m_pUp;
+            if (u->m_pLeft != q)
+                continue;
+            if ((LetterBit(u->m_chFirst) & nBit) != 0)
+                return u;
+            if (IsExpanded(u) && (TreapLetters(u->m_pChildTreap) & nBit) != 0)
+                return FirstWithLetter(u->m_pChildTreap, nBit);
+            if ((TreapLetters(u->m_pRight) & nBit) != 0)
+                return FirstWithLetter(u->m_pRight, nBit);
+        }
+    }
+    return nullptr;
+}
+
+// The shown item that starts with the prefix: the selection itself when bFromSelection, else
+// the first one after it, wrapping past the last row (the selection comes last).
+CTreeItem* CTreeView::FindPrefix(const std::u32string& prefix, bool bFromSelection) const
+{
+    CTreeItem* pStart = m_pSel;
+    if (pStart == nullptr)
+    {
+        pStart = m_root.m_pFirstChild;
+        bFromSelection = true;
+    }
+    if (bFromSelection && StartsWithFolded(pStart, prefix))
+        return pStart;
+    const uint64_t nBit = LetterBit(prefix[0]);
+    CTreeItem* pFirst = nullptr;
+    bool bWrapped = false;
+    for (CTreeItem* p = NextWithLetter(pStart, nBit);; p = NextWithLetter(p, nBit))
+    {
+        if (p == nullptr)
+        {
+            if (bWrapped)
+                return nullptr;
+            bWrapped = true;
+            p = FirstWithLetter(m_root.m_pChildTreap, nBit);
+            if (p == nullptr)
+                return nullptr;
+        }
+        if (p == pFirst)
+            return nullptr;
+        if (pFirst == nullptr)
+            pFirst = p;
+        if (StartsWithFolded(p, prefix))
+            return p;
+    }
 }
 
 // Typed characters gather into a prefix while some item starts with it; the next shown item
 // that does (after the selection, or the selection itself once the prefix is longer than one
-// character) gets selected. A character that matches nothing starts a new prefix.
+// character) gets selected. The same single letter typed again moves on to the next item that
+// starts with it. A character that matches nothing starts a new prefix.
 void CTreeView::TypeAhead(char32_t ch)
 {
     if (m_root.m_pFirstChild == nullptr)
         return;
-    char32_t chFolded = FoldCase(ch);
-    auto search = [&](const std::u32string& prefix, bool bFromSelection) -> CTreeItem*
+    const char32_t chFolded = FoldCase(ch);
+    CTreeItem* pFound = nullptr;
+    if (m_strSearch.size() == 1 && m_strSearch[0] == chFolded)
     {
-        CTreeItem* pStart = m_pSel;
-        if (pStart == nullptr)
-        {
-            pStart = m_root.m_pFirstChild;
-            bFromSelection = true;
-        }
-        CTreeItem* p = bFromSelection ? pStart : NextVisible(pStart);
-        int64_t nRows = TotalRows();
-        for (int64_t i = 0; i < nRows; ++i)
-        {
-            if (p == nullptr)
-                p = m_root.m_pFirstChild;
-            if (StartsWithFolded(p, prefix))
-                return p;
-            p = NextVisible(p);
-        }
-        return nullptr;
-    };
-
-    std::u32string prefix = m_strSearch + chFolded;
-    CTreeItem* pFound = search(prefix, prefix.size() > 1);
-    if (pFound == nullptr && prefix.size() > 1)
+        pFound = FindPrefix(m_strSearch, false);
+    }
+    else
     {
-        prefix = std::u32string(1, chFolded);
-        pFound = search(prefix, false);
+        m_strSearch += chFolded;
+        if (m_strSearch.size() > 1)
+        {
+            pFound = FindPrefix(m_strSearch, true);
+            if (pFound == nullptr)
+                m_strSearch.assign(1, chFolded);
+        }
+        if (pFound == nullptr)
+            pFound = FindPrefix(m_strSearch, false);
     }
     if (pFound == nullptr)
     {
         m_strSearch.clear();
         return;
     }
-    m_strSearch = prefix;
     SelectCaret(pFound, TVC_BYKEYBOARD, true);
 }
 

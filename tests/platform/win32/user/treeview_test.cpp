@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -748,6 +751,193 @@ TEST_F(TreeViewTest, TypingSelectsTheNextItemThatStartsWithTheTypedLetters)
             Char(ch);
         EXPECT_EQ(Text(TreeView_GetSelection(m_hTree)), s.pszSelected)
             << "after typing U+" << std::hex << unsigned(s.typed[0]);
+    }
+}
+
+TEST_F(TreeViewTest, TheSameLetterAgainMovesOnAndALetterMatchingNothingKeepsTheSelection)
+{
+    // Each case builds root{...} from its list: items are "text" under root, "  text" under the
+    // item above, and "-" before a text collapses it (items start expanded).
+    struct Case
+    {
+        const char* pszWhat;
+        std::vector<const char*> items;
+        const char* pszFrom; // null: no selection
+        std::u32string typed;
+        std::vector<const char*> selected; // the selection after each typed character
+    };
+    const Case cases[] = {
+        {"the same letter steps on, though an item starts with it twice",
+         {"bob", "bbc", "ben"},
+         "root",
+         U"bbbb",
+         {"bob", "bbc", "ben", "bob"}},
+        {"the doubled letter is not searched for", {"bbc", "bob"}, "root", U"bb", {"bbc", "bob"}},
+        {"letter case does not make a letter new",
+         {"Bert", "bill"},
+         "root",
+         U"bB",
+         {"Bert", "bill"}},
+        {"the only item with the letter stays selected",
+         {"alpha", "beta"},
+         "root",
+         U"bbb",
+         {"beta", "beta", "beta"}},
+        {"the last letter of a longer prefix is no repeated letter",
+         {"abb", "abc"},
+         "root",
+         U"abb",
+         {"abb", "abb", "abb"}},
+        {"into shown children, over hidden ones, wrapping",
+         {"ab", "  ac", "  -ad", "    ae", "af"},
+         "root",
+         U"aaaaa",
+         {"ab", "ac", "ad", "af", "ab"}},
+        {"the root takes its turn", {"rx", "ry"}, "rx", U"rrr", {"ry", "root", "rx"}},
+        {"a letter matching nothing keeps the selection",
+         {"alpha", "beta", "bz"},
+         "alpha",
+         U"zbb",
+         {"alpha", "beta", "bz"}},
+        {"a letter that only a hidden item starts with matches nothing",
+         {"-a", "  zed", "b"},
+         "b",
+         U"z",
+         {"b"}},
+        {"an item without text matches nothing", {"", "x"}, "x", U" ", {"x"}},
+        {"a letter matching nothing selects nothing", {"alpha"}, nullptr, U"qa", {"", "alpha"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        TreeView_DeleteAllItems(m_hTree);
+        std::map<std::string, HTREEITEM> items;
+        items["root"] = Insert("root");
+        std::vector<HTREEITEM> path = {items["root"]};
+        std::vector<HTREEITEM> collapsed;
+        for (const char* psz : c.items)
+        {
+            size_t nDepth = strspn(psz, " ") / 2;
+            psz += 2 * nDepth;
+            bool bCollapsed = *psz == '-';
+            psz += bCollapsed ? 1 : 0;
+            path.resize(nDepth + 1);
+            HTREEITEM h = Insert(psz, path.back());
+            items[psz] = h;
+            path.push_back(h);
+            if (bCollapsed)
+                collapsed.push_back(h);
+        }
+        for (const auto& [strText, h] : items)
+            TreeView_Expand(m_hTree, h, TVE_EXPAND);
+        for (HTREEITEM h : collapsed)
+            TreeView_Expand(m_hTree, h, TVE_COLLAPSE);
+        TreeView_SelectItem(m_hTree, c.pszFrom != nullptr ? items[c.pszFrom] : nullptr);
+
+        ASSERT_EQ(c.typed.size(), c.selected.size());
+        for (size_t i = 0; i < c.typed.size(); ++i)
+        {
+            Char(c.typed[i]);
+            HTREEITEM hSel = TreeView_GetSelection(m_hTree);
+            EXPECT_EQ(hSel != nullptr ? Text(hSel) : "", c.selected[i]) << "character " << i;
+        }
+    }
+}
+
+TEST_F(TreeViewTest, TypeAheadFollowsRenamesDeletionsAndExpansionAmongManyItems)
+{
+    // Random changes to a tree of a few hundred items; after each, a typed letter must select
+    // what a walk over the shown rows finds: the first item after the selection that starts
+    // with it, wrapping, the selection itself last.
+    uint32_t nSeed = 12345;
+    auto next = [&nSeed](uint32_t n)
+    {
+        nSeed = nSeed * 1103515245u + 12345u;
+        return (nSeed >> 16) % n;
+    };
+    const char* const kLetters = "abcAZ";
+    auto randomText = [&]
+    { return std::string(1, kLetters[next(5)]) + std::to_string(next(1000)); };
+    std::vector<HTREEITEM> all = {Insert("root")};
+    for (int i = 0; i < 300; ++i)
+        all.push_back(Insert(randomText().c_str(), all[next(uint32_t(all.size()))]));
+    for (HTREEITEM h : all)
+        TreeView_Expand(m_hTree, h, TVE_EXPAND);
+    TreeView_SelectItem(m_hTree, all[0]);
+
+    auto shown = [&]
+    {
+        std::vector<HTREEITEM> rows;
+        for (HTREEITEM h = TreeView_GetRoot(m_hTree); h != nullptr;
+             h = TreeView_GetNextVisible(m_hTree, h))
+            rows.push_back(h);
+        return rows;
+    };
+    for (int nRound = 0; nRound < 1500; ++nRound)
+    {
+        SCOPED_TRACE("round " + std::to_string(nRound));
+        size_t i = 1 + next(uint32_t(all.size() - 1));
+        switch (next(5))
+        {
+        case 0:
+        {
+            HTREEITEM hAfter = next(2) != 0 ? TVI_FIRST : TVI_LAST;
+            HTREEITEM hParent = all[next(uint32_t(all.size()))];
+            all.push_back(Insert(randomText().c_str(), hParent, hAfter));
+            break;
+        }
+        case 1:
+            if (all.size() > 50)
+            {
+                TreeView_DeleteItem(m_hTree, all[i]);
+                // The deleted item's descendants went with it.
+                std::vector<HTREEITEM> kept;
+                for (HTREEITEM h : all)
+                    if (Text(h) != "<refused>")
+                        kept.push_back(h);
+                all = kept;
+            }
+            break;
+        case 2:
+            TreeView_Expand(m_hTree, all[i], TVE_TOGGLE);
+            break;
+        case 3:
+        {
+            std::string strText = randomText();
+            TVITEMA tv = {};
+            tv.mask = TVIF_TEXT;
+            tv.hItem = all[i];
+            tv.pszText = strText.data();
+            TreeView_SetItem(m_hTree, &tv);
+            break;
+        }
+        default:
+        {
+            std::vector<HTREEITEM> rows = shown();
+            TreeView_SelectItem(m_hTree, rows[next(uint32_t(rows.size()))]);
+            break;
+        }
+        }
+
+        Char(U'\x01'); // a control character ends the typed prefix
+        const char chTyped = "abcz"[next(4)];
+        std::vector<HTREEITEM> rows = shown();
+        HTREEITEM hSel = TreeView_GetSelection(m_hTree);
+        size_t nSel = size_t(std::find(rows.begin(), rows.end(), hSel) - rows.begin());
+        ASSERT_LT(nSel, rows.size());
+        HTREEITEM hExpected = hSel;
+        for (size_t k = 1; k <= rows.size(); ++k)
+        {
+            HTREEITEM h = rows[(nSel + k) % rows.size()];
+            if (std::tolower(static_cast<unsigned char>(Text(h)[0])) == chTyped)
+            {
+                hExpected = h;
+                break;
+            }
+        }
+        Char(char32_t(chTyped));
+        ASSERT_EQ(Text(TreeView_GetSelection(m_hTree)), Text(hExpected)) << "typed " << chTyped;
+        ASSERT_EQ(TreeView_GetSelection(m_hTree), hExpected);
     }
 }
 

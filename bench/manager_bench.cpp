@@ -1,0 +1,119 @@
+// Opening the station manager on a file of N stations, up to the first full screen: the load,
+// the tree and the first paint. Beside it the load of the same file alone, which the manager
+// must not exceed by much. Each time is per open; the stations counter gives time per station.
+//
+//   bin/manager_bench [--benchmark_filter=...]
+#include "CorvaneDlg.h"
+#include "FTPInfo.h"
+#include "FTPTreeCtrl.h"
+
+#include <winscript.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+// A private home for the whole run, so the benchmark never touches the user's stations.
+struct BenchHome
+{
+    BenchHome()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX");
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        root = pattern;
+        setenv("ZARVO_HOME", (root + "/zarvo").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    }
+    ~BenchHome() { std::filesystem::remove_all(root); }
+    std::string root;
+};
+
+BenchHome& Home()
+{
+    static BenchHome home;
+    return home;
+}
+
+// A station file of n stations, each with a sealed password; the current one in the middle.
+void MakeFile(int n)
+{
+    Home();
+    static int nMade = -1;
+    if (nMade == n)
+        return;
+    CFTPTreeCtrl store;
+    for (int i = 0; i < n; ++i)
+    {
+        CFTPInfo* pInfo = new CFTPInfo;
+        pInfo->m_strName.Format("station-%06d", i);
+        pInfo->m_strIP = "ftp.example.org";
+        pInfo->m_nPort = 21;
+        pInfo->m_strUserName = "user";
+        pInfo->m_strPassword = "password";
+        pInfo->m_strMemo = "a memo";
+        store.m_mapFTPInfo.SetAt(pInfo->m_strName, pInfo);
+    }
+    store.m_strCurFTPName.Format("station-%06d", n / 2);
+    if (!store.SerializeStations(FALSE))
+        std::abort();
+    nMade = n;
+}
+
+void OpenManager(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    MakeFile(n);
+    for (auto _ : state)
+    {
+        win32::CScriptedDisplay display(80, 28);
+        win32::CDisplayScope scope(&display);
+        CCorvaneDlg dlg;
+        Clock::time_point tShown;
+        // The window system asks for input once the first screen is presented.
+        display.Then(
+            [&](const win32::Screen&)
+            {
+                tShown = Clock::now();
+                display.Escape();
+            });
+        const Clock::time_point tStart = Clock::now();
+        dlg.DoModal();
+        state.SetIterationTime(std::chrono::duration<double>(tShown - tStart).count());
+    }
+    state.counters["stations"] = n;
+}
+
+void LoadAlone(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    MakeFile(n);
+    for (auto _ : state)
+    {
+        CFTPTreeCtrl store;
+        const Clock::time_point tStart = Clock::now();
+        if (!store.SerializeStations(TRUE))
+            std::abort();
+        benchmark::DoNotOptimize(store.m_mapFTPInfo.GetCount());
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - tStart).count());
+    }
+    state.counters["stations"] = n;
+}
+
+} // namespace
+
+#define MANAGER_SIZES                                                                              \
+    ->Arg(100)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)
+
+BENCHMARK(OpenManager) MANAGER_SIZES;
+BENCHMARK(LoadAlone) MANAGER_SIZES;
+
+BENCHMARK_MAIN();

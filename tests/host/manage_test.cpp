@@ -1,0 +1,184 @@
+// corvane-host manage in a real terminal, used as a person would: it waits for a terminal of
+// the size it needs, moves in the tree with the arrows, takes typing into a field, asks before
+// a click with the mouse drops the edit, breaks a line in the memo with Ctrl+J, leaves with
+// Escape, and gives the terminal back.
+#include "support/HostProcess.h"
+#include "support/TempHome.h"
+#include "support/TmuxSession.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+class ManageInTmux : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (CTmuxSession::FindTmux().empty())
+            GTEST_SKIP() << "tmux is not installed";
+        // A station file of three, the current one alpha.
+        for (const auto& args :
+             {std::vector<std::string>{"add", "alpha", "--ip", "a.example"},
+              std::vector<std::string>{"add", "beta", "--ip", "b.example", "--port", "2121"},
+              std::vector<std::string>{"add", "gamma", "--ip", "g.example", "--user", "ann"}})
+            ASSERT_EQ(RunHost(args, std::string()).nExit, 0);
+        m_strBefore = ReadFileBytes(m_home.StationFile());
+        ASSERT_FALSE(m_strBefore.empty());
+    }
+
+    // The text of the row that holds strLabel, from the label on.
+    std::string RowFrom(const std::string& strLabel)
+    {
+        for (const std::string& line : m_tmux.Lines())
+            if (size_t n = line.find(strLabel); n != std::string::npos)
+                return line.substr(n);
+        return "";
+    }
+
+    CTempHome m_home;
+    CTmuxSession m_tmux;
+    std::string m_strBefore;
+};
+
+TEST_F(ManageInTmux, BrowseEditAndLeave)
+{
+    // Too small at first: it says what it needs until the terminal grows.
+    ASSERT_TRUE(m_tmux.Start(m_home.Root(), 70, 20)) << m_tmux.Screen();
+    m_tmux.Type(HostPath() + " manage; echo manage-exit=$?");
+    m_tmux.Press("Enter");
+    ASSERT_TRUE(m_tmux.WaitForScreen("need 80x28")) << m_tmux.Screen();
+    ASSERT_EQ(m_tmux.Tmux({"resize-window", "-t", "main", "-x", "80", "-y", "28"}), 0);
+    ASSERT_TRUE(m_tmux.WaitForScreen("FTP Station Manager")) << m_tmux.Screen();
+    EXPECT_NE(RowFrom("Site Name:").find("[alpha "), std::string::npos) << m_tmux.Screen();
+
+    // The arrows move in the tree, which has the focus.
+    m_tmux.Press("Down");
+    ASSERT_TRUE(
+        WaitUntil([&] { return RowFrom("Site Name:").find("[beta ") != std::string::npos; }))
+        << m_tmux.Screen();
+    EXPECT_NE(RowFrom("IP Address:").find("[b.example"), std::string::npos) << m_tmux.Screen();
+    EXPECT_NE(RowFrom("IP Address:").find("[2121"), std::string::npos) << m_tmux.Screen();
+
+    // Tab to the address (Add, Delete, the site name, then the address) and type into it.
+    for (int i = 0; i < 4; ++i)
+        m_tmux.Press("Tab");
+    m_tmux.Press("End");
+    m_tmux.Type(".net");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return RowFrom("IP Address:").find("b.example.net") != std::string::npos; }))
+        << m_tmux.Screen();
+
+    // A click on another station's label asks first; No drops the edit.
+    CAttachedClient client(m_tmux);
+    ASSERT_TRUE(client.Started());
+    ASSERT_TRUE(WaitUntil([&] { return m_tmux.Format("#{session_attached}") == "1"; }));
+    const auto [x, y] = Locate(m_tmux.Screen(), "gamma");
+    ASSERT_GE(x, 0) << m_tmux.Screen();
+    client.Click(x, y);
+    ASSERT_TRUE(m_tmux.WaitForScreen("are not applied")) << m_tmux.Screen();
+    m_tmux.Press("n");
+    ASSERT_TRUE(
+        WaitUntil([&] { return RowFrom("Site Name:").find("[gamma ") != std::string::npos; }))
+        << m_tmux.Screen();
+    EXPECT_EQ(m_tmux.Screen().find("are not applied"), std::string::npos);
+    EXPECT_NE(RowFrom("UserName:").find("[ann "), std::string::npos) << m_tmux.Screen();
+    // Back on beta with the arrows: the edit is gone.
+    m_tmux.Press("Up");
+    ASSERT_TRUE(
+        WaitUntil([&] { return RowFrom("Site Name:").find("[beta ") != std::string::npos; }))
+        << m_tmux.Screen();
+    EXPECT_EQ(m_tmux.Screen().find("b.example.net"), std::string::npos) << m_tmux.Screen();
+
+    // A click in the memo focuses it; Ctrl+J breaks a line there.
+    const auto [xMemo, yMemo] = Locate(m_tmux.Screen(), "Memo:");
+    ASSERT_GE(xMemo, 0) << m_tmux.Screen();
+    client.Click(xMemo + 16, yMemo);
+    m_tmux.Type("one");
+    m_tmux.Press("C-j");
+    m_tmux.Type("two");
+    ASSERT_TRUE(WaitUntil([&] { return RowFrom("Memo:").find("one") != std::string::npos; }))
+        << m_tmux.Screen();
+    const auto [xTwo, yTwo] = Locate(m_tmux.Screen(), "two");
+    EXPECT_EQ(yTwo, yMemo + 1) << m_tmux.Screen();
+    EXPECT_EQ(xTwo, Locate(m_tmux.Screen(), "one").first) << m_tmux.Screen();
+
+    m_tmux.Press("Escape");
+    ASSERT_TRUE(m_tmux.WaitForScreen("manage-exit=0")) << m_tmux.Screen();
+    m_tmux.ExpectTerminalGivenBack(m_home.Root());
+    // Nothing was applied: the file is as it was.
+    EXPECT_EQ(ReadFileBytes(m_home.StationFile()), m_strBefore);
+}
+
+// Add by keyboard, fill in the new station and Apply; Add another with the mouse; a name
+// taken in other letter case is refused.
+TEST_F(ManageInTmux, AddAndApply)
+{
+    ASSERT_TRUE(m_tmux.Start(m_home.Root(), 80, 28)) << m_tmux.Screen();
+    m_tmux.Type(HostPath() + " manage; echo manage-exit=$?");
+    m_tmux.Press("Enter");
+    ASSERT_TRUE(m_tmux.WaitForScreen("FTP Station Manager")) << m_tmux.Screen();
+
+    m_tmux.Press("M-a"); // Add
+    ASSERT_TRUE(m_tmux.WaitForScreen("FTP Station Name:")) << m_tmux.Screen();
+    m_tmux.Type("epsilon");
+    m_tmux.Press("Enter");
+    ASSERT_TRUE(
+        WaitUntil([&] { return RowFrom("Site Name:").find("[epsilon ") != std::string::npos; }))
+        << m_tmux.Screen();
+    EXPECT_NE(RowFrom("Port:").find("[21 "), std::string::npos) << m_tmux.Screen();
+    EXPECT_NE(RowFrom("UserName:").find("[x] Anonymous"), std::string::npos) << m_tmux.Screen();
+    // The focus is on the tree: Add, Delete, the site name, then the address.
+    for (int i = 0; i < 4; ++i)
+        m_tmux.Press("Tab");
+    m_tmux.Type("e.example");
+    m_tmux.Press("M-p"); // Apply
+
+    // Away and back with the mouse: no question, as nothing is left unapplied, and the fields
+    // come from the store now, not from a new station's defaults.
+    CAttachedClient client(m_tmux);
+    ASSERT_TRUE(client.Started());
+    ASSERT_TRUE(WaitUntil([&] { return m_tmux.Format("#{session_attached}") == "1"; }));
+    const auto [xGamma, yGamma] = Locate(m_tmux.Screen(), "gamma");
+    client.Click(xGamma, yGamma);
+    ASSERT_TRUE(
+        WaitUntil([&] { return RowFrom("Site Name:").find("[gamma ") != std::string::npos; }))
+        << m_tmux.Screen();
+    EXPECT_EQ(m_tmux.Screen().find("are not applied"), std::string::npos) << m_tmux.Screen();
+    const auto [xNew, yNew] = Locate(m_tmux.Screen(), "epsilon");
+    client.Click(xNew, yNew);
+    ASSERT_TRUE(
+        WaitUntil([&] { return RowFrom("IP Address:").find("[e.example") != std::string::npos; }))
+        << m_tmux.Screen();
+
+    // Add with the mouse, then a name that is taken in other letter case.
+    auto [xAdd, yAdd] = Locate(m_tmux.Screen(), "[ Add ]");
+    ASSERT_GE(xAdd, 0) << m_tmux.Screen();
+    client.Click(xAdd + 2, yAdd);
+    ASSERT_TRUE(m_tmux.WaitForScreen("FTP Station Name:")) << m_tmux.Screen();
+    m_tmux.Type("EPSILON");
+    m_tmux.Press("Enter");
+    ASSERT_TRUE(m_tmux.WaitForScreen("already exists")) << m_tmux.Screen();
+    m_tmux.Press("Enter");
+    ASSERT_TRUE(
+        WaitUntil([&] { return m_tmux.Screen().find("already exists") == std::string::npos; }))
+        << m_tmux.Screen();
+    m_tmux.Press("BSpace");
+    m_tmux.Type("2");
+    m_tmux.Press("Enter");
+    ASSERT_TRUE(
+        WaitUntil([&] { return RowFrom("Site Name:").find("[EPSILO2 ") != std::string::npos; }))
+        << m_tmux.Screen();
+    // The manager is drawn whole again once the small dialog has gone.
+    EXPECT_EQ(m_tmux.Screen().find("FTP Station Name:"), std::string::npos) << m_tmux.Screen();
+    EXPECT_NE(m_tmux.Screen().find("[ Delete ]"), std::string::npos) << m_tmux.Screen();
+
+    m_tmux.Press("Escape");
+    ASSERT_TRUE(m_tmux.WaitForScreen("manage-exit=0")) << m_tmux.Screen();
+    m_tmux.ExpectTerminalGivenBack(m_home.Root());
+}
+
+} // namespace
