@@ -2,6 +2,10 @@
 // the tree and the first paint. Beside it the load of the same file alone, which the manager
 // must not exceed by much. Each time is per open; the stations counter gives time per station.
 //
+// Closing it: Close's save alone, when nobody else wrote the file meanwhile and when another
+// writer changed one station (the save then merges), beside an export's save of the same
+// store. Close should stay within 1.3x of the export's save, and within 2x when it merges.
+//
 //   bin/manager_bench [--benchmark_filter=...]
 #include "CorvaneDlg.h"
 #include "FTPInfo.h"
@@ -108,6 +112,81 @@ void LoadAlone(benchmark::State& state)
     state.counters["stations"] = n;
 }
 
+// Close's handler, reachable so that its time alone is measured.
+class CTimedDlg : public CCorvaneDlg
+{
+public:
+    using CCorvaneDlg::OnCancel;
+};
+
+// Another writer, as an export is: under the lock, it loads, changes one station and saves.
+void ChangeOneStation(int nRound)
+{
+    CFTPTreeCtrl other;
+    if (!other.LockStationFile() || !other.SerializeStations(TRUE))
+        std::abort();
+    CObject* pObject = nullptr;
+    if (!other.m_mapFTPInfo.Lookup("station-000007", pObject))
+        std::abort();
+    static_cast<CFTPInfo*>(pObject)->m_strIP.Format("changed-%d.example", nRound);
+    if (!other.SerializeStations(FALSE))
+        std::abort();
+}
+
+void CloseManager(benchmark::State& state, bool bOtherWriter)
+{
+    const int n = static_cast<int>(state.range(0));
+    MakeFile(n);
+    int nRound = 0;
+    for (auto _ : state)
+    {
+        win32::CScriptedDisplay display(80, 28);
+        win32::CDisplayScope scope(&display);
+        CTimedDlg dlg;
+        double dSeconds = 0;
+        display.Then(
+            [&](const win32::Screen&)
+            {
+                if (bOtherWriter)
+                    ChangeOneStation(++nRound);
+                const Clock::time_point tStart = Clock::now();
+                dlg.OnCancel();
+                dSeconds = std::chrono::duration<double>(Clock::now() - tStart).count();
+            });
+        dlg.DoModal();
+        state.SetIterationTime(dSeconds);
+    }
+    state.counters["stations"] = n;
+}
+
+void CloseNobodyElseWrote(benchmark::State& state)
+{
+    CloseManager(state, false);
+}
+
+void CloseAfterAnotherWriter(benchmark::State& state)
+{
+    CloseManager(state, true);
+}
+
+// What an export's save costs on the same file: the store as its load left it, written.
+void ExportSave(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    MakeFile(n);
+    CFTPTreeCtrl store;
+    if (!store.SerializeStations(TRUE))
+        std::abort();
+    for (auto _ : state)
+    {
+        const Clock::time_point tStart = Clock::now();
+        if (!store.SerializeStations(FALSE))
+            std::abort();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - tStart).count());
+    }
+    state.counters["stations"] = n;
+}
+
 } // namespace
 
 #define MANAGER_SIZES                                                                              \
@@ -115,5 +194,11 @@ void LoadAlone(benchmark::State& state)
 
 BENCHMARK(OpenManager) MANAGER_SIZES;
 BENCHMARK(LoadAlone) MANAGER_SIZES;
+
+#define CLOSE_SIZES ->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)
+
+BENCHMARK(ExportSave) CLOSE_SIZES;
+BENCHMARK(CloseNobodyElseWrote) CLOSE_SIZES;
+BENCHMARK(CloseAfterAnotherWriter) CLOSE_SIZES;
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #include "CorvaneDlg.h"
 
+#include "Corvane.h"
 #include "FTPInfo.h"
 #include "NewFTPStationDlg.h"
 
@@ -30,10 +31,17 @@ BOOL SameIgnoringCase(const CString& str1, const CString& str2)
 
 // Texts added later than the string file's first keys default to their own words, so that
 // an older string file still shows them.
-CString DescribeLoadError(DWORD dwError)
+CString DescribeFileError(DWORD dwError)
 {
     switch (dwError)
     {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return LoadText("IDS_REASON_DISKFULL", "the disk is full");
+    case ERROR_WRITE_PROTECT:
+        return LoadText("IDS_REASON_READONLY", "the disk is read-only");
+    case ERROR_WRITE_FAULT:
+        return LoadText("IDS_REASON_WRITE", "a write error");
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
         return LoadText("IDS_REASON_BUSY", "another program kept it locked for too long");
@@ -95,13 +103,16 @@ BEGIN_MESSAGE_MAP(CCorvaneDlg, CDialog)
 ON_MESSAGE(WM_FTPINFO_APPLY, &CCorvaneDlg::OnFtpInfoApply)
 ON_BN_CLICKED(IDC_ADD, &CCorvaneDlg::OnAdd)
 ON_BN_CLICKED(IDC_APPLY, &CCorvaneDlg::OnApply)
+ON_BN_CLICKED(IDC_CONNECT, &CCorvaneDlg::OnConnect)
 ON_NOTIFY(TVN_SELCHANGEDA, IDC_FTP_TREE, &CCorvaneDlg::OnSelchangedFtpTree)
 ON_EN_CHANGE(IDC_FTPNAME, &CCorvaneDlg::OnChangeStationField)
 ON_EN_CHANGE(IDC_MEMO, &CCorvaneDlg::OnChangeStationField)
 ON_EN_CHANGE(IDC_PASSWORD, &CCorvaneDlg::OnChangeAccountField)
 ON_EN_CHANGE(IDC_PORT, &CCorvaneDlg::OnChangeStationField)
 ON_EN_CHANGE(IDC_USERNAME, &CCorvaneDlg::OnChangeAccountField)
+ON_BN_CLICKED(IDC_DELETE, &CCorvaneDlg::OnDelete)
 ON_BN_CLICKED(IDC_ANONYMOUS, &CCorvaneDlg::OnAnonymous)
+ON_BN_CLICKED(IDC_CLOSE, &CCorvaneDlg::OnCloseButton)
 ON_EN_CHANGE(IDC_IP, &CCorvaneDlg::OnChangeStationField)
 ON_MESSAGE(WM_SHOWLOADPROBLEM, &CCorvaneDlg::OnShowLoadProblem)
 END_MESSAGE_MAP()
@@ -126,7 +137,11 @@ BOOL CCorvaneDlg::OnInitDialog()
 
     GetDlgItem(IDC_APPLY)->EnableWindow(FALSE);
 
+    // The store lives for the whole run while others may write the file: its save needs what
+    // this load read to tell their changes from the dialog's.
+    m_treeFTP.KeepLoadedFile();
     m_treeFTP.LoadTree();
+    m_bLoaded = TRUE;
 
     const HTREEITEM hRoot = m_treeFTP.GetNextItem(nullptr, TVGN_ROOT);
     if (m_treeFTP.GetNextItem(hRoot, TVGN_CHILD) == nullptr)
@@ -150,7 +165,7 @@ LRESULT CCorvaneDlg::OnShowLoadProblem(WPARAM, LPARAM)
         strText = LoadText("IDS_LOADFAILED",
                            "The station file could not be read: {reason}. The list of stations "
                            "may be incomplete.");
-        strText.Replace("{reason}", DescribeLoadError(m_treeFTP.GetLoadError()));
+        strText.Replace("{reason}", DescribeFileError(m_treeFTP.GetLoadError()));
     }
     else
     {
@@ -417,4 +432,105 @@ void CCorvaneDlg::OnAdd()
     GetDlgItem(IDC_CONNECT)->EnableWindow(TRUE);
     GetDlgItem(IDC_DELETE)->EnableWindow(TRUE);
     m_treeFTP.SetFocus();
+}
+
+void CCorvaneDlg::OnDelete()
+{
+    const HTREEITEM hSelected = m_treeFTP.GetNextItem(nullptr, TVGN_CARET);
+    const HTREEITEM hRoot = m_treeFTP.GetNextItem(nullptr, TVGN_ROOT);
+    // The root, an empty tree, and no item selected at all (after the first station was
+    // deleted) have no station to delete.
+    if (!IsStationItem(hSelected))
+        AfxMessageBox(LoadText("IDS_DELETEROOT"), MB_OK, 0);
+    else
+    {
+        const CString strName = m_treeFTP.GetItemText(hSelected);
+        if (AfxMessageBox(LoadText("IDS_DELETEWARNING"), MB_YESNO, 0) == IDYES)
+        {
+            const HTREEITEM hPrevious = m_treeFTP.GetNextItem(hSelected, TVGN_PREVIOUS);
+            // Moves the selection; the selection handler runs inside.
+            m_treeFTP.DeleteItem(hSelected);
+            // An unapplied new station has no entry.
+            CObject* pInfo = nullptr;
+            if (m_treeFTP.m_mapFTPInfo.Lookup(strName, pInfo))
+            {
+                m_treeFTP.m_mapFTPInfo.RemoveKey(strName);
+                delete pInfo;
+            }
+            // Without an item before it, the selection is cleared.
+            m_treeFTP.Select(hPrevious, TVGN_CARET);
+            m_treeFTP.SetFocus();
+        }
+    }
+
+    if (m_treeFTP.GetNextItem(hRoot, TVGN_CHILD) == nullptr)
+    {
+        GetDlgItem(IDC_CONNECT)->EnableWindow(FALSE);
+        GetDlgItem(IDC_DELETE)->EnableWindow(FALSE);
+    }
+}
+
+void CCorvaneDlg::OnConnect()
+{
+    if (GetDlgItem(IDC_APPLY)->IsWindowEnabled() && !UpdateData(TRUE))
+        return;
+    // Always, so that the file names this station as the current one. Without a station
+    // selected nothing is stored, and nothing is connected.
+    if (!OnApply())
+        return;
+    // Under the lock, merged with what others wrote meanwhile; the lock is released on return.
+    if (!m_treeFTP.SaveMerging())
+    {
+        // The host would read a station the file does not hold: it is told nothing, and the
+        // station stays applied for the next try.
+        CString strText = LoadText("IDS_CONNECTSAVEFAILED",
+                                   "The station file could not be written: {reason}. Nothing "
+                                   "was connected; the manager stays open so that you can try "
+                                   "again.");
+        strText.Replace("{reason}", DescribeFileError(m_treeFTP.GetSaveError()));
+        AfxMessageBox(strText, MB_OK, 0);
+        return;
+    }
+    m_bEnded = TRUE;
+
+    // The name as the tree shows it. The lock is free again: the host may call every export.
+    CString strName = m_treeFTP.GetItemText(m_treeFTP.GetNextItem(nullptr, TVGN_CARET));
+    ::SendMessage(m_hWndNotify, WM_FTPSTATION_CONNECT, 0, reinterpret_cast<LPARAM>(&strName));
+    CDialog::OnOK();
+}
+
+void CCorvaneDlg::OnCancel()
+{
+    if (GetDlgItem(IDC_APPLY)->IsWindowEnabled() &&
+        AfxMessageBox(LoadText("IDS_SAVEWARNING"), MB_YESNO, 0) == IDYES && !OnApply())
+        return;
+    if (!m_treeFTP.SaveMerging())
+    {
+        // Ending now would lose every change of the run: the user decides, and No leaves the
+        // dialog as it stands, so that the cause can be removed and Close pressed again.
+        CString strText = LoadText("IDS_CLOSESAVEFAILED",
+                                   "The station file could not be written: {reason}. Close "
+                                   "without saving? The changes made here will be lost.");
+        strText.Replace("{reason}", DescribeFileError(m_treeFTP.GetSaveError()));
+        if (AfxMessageBox(strText, MB_YESNO, 0) != IDYES)
+            return;
+    }
+    m_bEnded = TRUE;
+    CDialog::OnCancel();
+}
+
+void CCorvaneDlg::OnCloseButton()
+{
+    OnCancel();
+}
+
+INT_PTR CCorvaneDlg::DoModal()
+{
+    const INT_PTR nResult = CDialog::DoModal();
+    // The display went away with the dialog open (the terminal closed, the host was told to
+    // end): nobody is there to ask, so the unapplied edits go and the rest is kept. A save
+    // that fails has nobody to tell either.
+    if (m_bLoaded && !m_bEnded)
+        m_treeFTP.SaveMerging();
+    return nResult;
 }

@@ -14,6 +14,11 @@ public:
     // Writes nothing: every way out of the dialog has saved before.
     ~CCorvaneDlg() override;
 
+    // The modal run. A run that the display ended (its input went away) without Connect or
+    // Close ends as Close answered No would: what was applied or deleted is saved, unapplied
+    // edits are not.
+    INT_PTR DoModal() override;
+
     enum
     {
         IDD = IDD_STATION_MANAGER
@@ -38,13 +43,22 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+    // Close, Escape and the close box: offers to apply unapplied edits, writes the station
+    // file and ends the dialog. A refused Apply keeps it open; so does a save that failed,
+    // unless the user chooses to close without saving.
+    void OnCancel() override;
 
     afx_msg LRESULT OnFtpInfoApply(WPARAM wParam, LPARAM lParam);
     afx_msg void OnAdd();
+    // Stores the selected station, writes the station file, tells the host window and ends the
+    // dialog; a refused Apply or a failed save keeps it open and tells the host nothing.
+    afx_msg void OnConnect();
     afx_msg void OnSelchangedFtpTree(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnChangeStationField();
     afx_msg void OnChangeAccountField();
+    afx_msg void OnDelete();
     afx_msg void OnAnonymous();
+    afx_msg void OnCloseButton();
     afx_msg LRESULT OnShowLoadProblem(WPARAM wParam, LPARAM lParam);
 
     DECLARE_MESSAGE_MAP()
@@ -65,4 +79,8 @@ private:
     // The user typed into the password since the selection filled it, or checked Anonymous:
     // until then Apply keeps the stored password as it was read.
     BOOL m_bPasswordEdited = FALSE;
+    // The store was loaded: from then on every end of the run saves it.
+    BOOL m_bLoaded = FALSE;
+    // Connect or Close ended the run and saved (or the user chose to close without saving).
+    BOOL m_bEnded = FALSE;
 };

@@ -263,7 +263,9 @@ DWORD CFTPTreeCtrl::LoadStations(const CString& strPath)
         if (m_strLoaded.size() > 0x7FFFFFFFu)
             return ERROR_NOT_ENOUGH_MEMORY;
         m_bLoadedKnown = TRUE;
+        const INT_PTR nBefore = m_mapFTPInfo.GetCount();
         LoadFromBytes(m_strLoaded);
+        m_nLoadedStations = nBefore == 0 ? m_mapFTPInfo.GetCount() : -1;
         return ERROR_SUCCESS;
     }
 

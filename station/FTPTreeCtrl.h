@@ -75,6 +75,9 @@ private:
     // Reads an archive held in memory; damage is kept as a load of the file keeps it.
     void LoadFromBytes(const std::string& strBytes);
     DWORD SaveMerged(const CString& strPath, const std::string& strNow);
+    // The same merge for files this plain reading understands whole, building only the
+    // stations another writer changed: FALSE (nothing done) for any other file.
+    BOOL SaveMergedQuickly(const CString& strPath, const std::string& strNow, DWORD& dwError);
     DWORD SaveStations(const CString& strPath);
     DWORD KeepDamagedFile(const CString& strPath);
 
@@ -91,6 +94,9 @@ private:
     BOOL m_bKeepLoaded;
     BOOL m_bLoadedKnown;
     std::string m_strLoaded;
+    // How many stations that load entered into an empty store (fewer than the file lists when
+    // a name came twice); -1 when unknown.
+    INT_PTR m_nLoadedStations = -1;
 
     // The window half: the tree of the manager dialog.
 public:

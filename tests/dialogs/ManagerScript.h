@@ -102,7 +102,7 @@ protected:
 
     // Runs the dialog. fnScript runs once the dialog is up and queues what the user does
     // and the checks between, with the dialog's windows there to aim at; the dialog is left
-    // with Escape after it.
+    // with Escape after it, unapplied edits answered No.
     INT_PTR Run(const std::function<void()>& fnScript)
     {
         m_display.Then([&](const win32::Screen&) { fnScript(); });
@@ -121,7 +121,11 @@ protected:
                 if (m_display.Pending() > 0)
                     QueueEscapeLast();
                 else
+                {
+                    if (IsWindow(m_dlg.m_hWnd) && Enabled(IDC_APPLY))
+                        m_boxes.m_answers.push_front(IDNO);
                     m_display.Escape();
+                }
             });
     }
 
@@ -198,11 +202,12 @@ protected:
         ASSERT_GE(pt.x, 0);
         m_display.Click(pt.x, pt.y);
     }
-    // Queues a click on the centre of a control.
-    void ClickControl(int nID)
+    // Queues a click on the centre of a control, of this test's dialog or of another one.
+    void ClickControl(int nID) { ClickControl(m_dlg.m_hWnd, nID); }
+    void ClickControl(HWND hDlg, int nID)
     {
         RECT rc = {};
-        GetWindowRect(Ctl(nID), &rc);
+        GetWindowRect(::GetDlgItem(hDlg, nID), &rc);
         m_display.Click((rc.left + rc.right) / 2, (rc.top + rc.bottom - 1) / 2);
     }
 

@@ -244,6 +244,8 @@ TEST_F(ManagerTest, TypingInAnyFieldMarksTheStationEdited)
     for (int nID : {IDC_FTPNAME, IDC_IP, IDC_PORT, IDC_USERNAME, IDC_PASSWORD, IDC_MEMO})
     {
         SCOPED_TRACE(nID);
+        // Escape asks about the edit.
+        m_boxes.m_answers = {IDNO};
         CCorvaneDlg dlg;
         m_display.Then(
             [&, nID](const win32::Screen&)
@@ -449,7 +451,8 @@ TEST_F(ManagerTest, AFileThatCannotBeReadIsToldWithTheReason)
     std::filesystem::create_directories(m_home.StationFile());
     // An older string file without the newer keys: the texts are their own defaults.
     ASSERT_TRUE(WriteFileBytes(m_home.ZarvoDir() + "/strings.ini", "[Corvane]\n"));
-    m_boxes.m_answers = {IDOK};
+    // Leaving cannot write it either: the question is answered Yes, closing without saving.
+    m_boxes.m_answers = {IDOK, IDYES};
     Run(
         [&]
         {
@@ -465,6 +468,12 @@ TEST_F(ManagerTest, AFileThatCannotBeReadIsToldWithTheReason)
                     EXPECT_EQ(SelectedText(), "FTP Address");
                 });
         });
+    ASSERT_EQ(m_boxes.m_shown.size(), 2u);
+    EXPECT_EQ(m_boxes.m_shown[1].nType, UINT(MB_YESNO));
+    EXPECT_NE(m_boxes.m_shown[1].strText.find("could not be written: it is not a regular file."),
+              std::string::npos)
+        << m_boxes.m_shown[1].strText;
+    EXPECT_TRUE(std::filesystem::is_directory(m_home.StationFile()));
 }
 
 TEST_F(ManagerTest, AMissingOrEmptyFileIsNotAProblem)

@@ -106,11 +106,19 @@ TEST_F(ManageInTmux, BrowseEditAndLeave)
     EXPECT_EQ(yTwo, yMemo + 1) << m_tmux.Screen();
     EXPECT_EQ(xTwo, Locate(m_tmux.Screen(), "one").first) << m_tmux.Screen();
 
+    // Escape asks about the memo's edit; No leaves without it.
     m_tmux.Press("Escape");
+    ASSERT_TRUE(m_tmux.WaitForScreen("are not applied")) << m_tmux.Screen();
+    m_tmux.Press("n");
     ASSERT_TRUE(m_tmux.WaitForScreen("manage-exit=0")) << m_tmux.Screen();
     m_tmux.ExpectTerminalGivenBack(m_home.Root());
-    // Nothing was applied: the file is as it was.
-    EXPECT_EQ(ReadFileBytes(m_home.StationFile()), m_strBefore);
+    // Nothing was applied: the stations are as they were, and beta, shown last, is current.
+    const std::string strAfter = ReadFileBytes(m_home.StationFile());
+    EXPECT_EQ(strAfter.find("b.example.net"), std::string::npos);
+    EXPECT_EQ(strAfter.find("one"), std::string::npos);
+    EXPECT_EQ(RunHost({"list"}).strOut, "alpha\nbeta\ngamma\n");
+    EXPECT_EQ(strAfter.substr(0, 5), std::string("\x04"
+                                                 "beta"));
 }
 
 // Add by keyboard, fill in the new station and Apply; Add another with the mouse; a name
@@ -176,9 +184,13 @@ TEST_F(ManageInTmux, AddAndApply)
     EXPECT_EQ(m_tmux.Screen().find("FTP Station Name:"), std::string::npos) << m_tmux.Screen();
     EXPECT_NE(m_tmux.Screen().find("[ Delete ]"), std::string::npos) << m_tmux.Screen();
 
+    // EPSILO2 is not applied: Escape asks, and No leaves it out of the file.
     m_tmux.Press("Escape");
+    ASSERT_TRUE(m_tmux.WaitForScreen("are not applied")) << m_tmux.Screen();
+    m_tmux.Press("n");
     ASSERT_TRUE(m_tmux.WaitForScreen("manage-exit=0")) << m_tmux.Screen();
     m_tmux.ExpectTerminalGivenBack(m_home.Root());
+    EXPECT_EQ(RunHost({"list"}).strOut, "alpha\nbeta\ngamma\nepsilon\n");
 }
 
 } // namespace
