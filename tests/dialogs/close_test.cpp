@@ -90,9 +90,11 @@ TEST_F(CloseTest, EveryWayOutWritesTheFile)
          }},
     };
     int nRun = 0;
-    for (const auto& [pszWay, fnLeave] : kWays)
+    // Named, not bound: Clang 14 cannot capture a structured binding in a lambda.
+    for (const auto& way : kWays)
     {
-        SCOPED_TRACE(pszWay);
+        const Leave& fnLeave = way.second;
+        SCOPED_TRACE(way.first);
         const std::string strIP = "run" + std::to_string(++nRun) + ".example";
         CCorvaneDlg dlg;
         m_display.Then(
@@ -285,9 +287,10 @@ TEST_F(CloseTest, InputThatEndsKeepsWhatWasAppliedAndDropsTheRest)
          }},
     };
     m_display.OnDry([] {});
-    for (const auto& [pszWhere, fnLast] : kWhere)
+    for (const auto& where : kWhere)
     {
-        SCOPED_TRACE(pszWhere);
+        const Last& fnLast = where.second;
+        SCOPED_TRACE(where.first);
         WriteStations({kAlpha, kBeta, kGamma}, "alpha");
         CCorvaneDlg dlg;
         m_display.Then(

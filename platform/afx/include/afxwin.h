@@ -556,6 +556,9 @@ protected:
 
 private:
     HWND OwnerForModal() const;
+    // A dialog is made from its template: the window's own Create stays hidden, as it is in
+    // the framework, and saying so keeps the hiding from reading as a mistake.
+    using CWnd::Create;
 
     DECLARE_MESSAGE_MAP()
 };
