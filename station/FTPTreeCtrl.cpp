@@ -118,11 +118,19 @@ void CFTPTreeCtrl::Serialize(CArchive& ar)
     // A record that a later one of the same name replaced stays alive until the load ends: the
     // archive still knows it by its index, and a reference to it must find it to refuse it.
     std::vector<std::unique_ptr<CFTPInfo>> arrReplaced;
-    // The table sized once for what the file says it holds (within reason: a count is only a
-    // claim until the stations are read).
+    // The table sized once for what the file says it holds, within what its bytes can hold: a
+    // count is only a claim until the stations are read. A station takes at least 16 bytes.
     constexpr DWORD_PTR kMaxPresized = DWORD_PTR(1) << 20;
+    constexpr ULONGLONG kMinStationBytes = 16;
     if (m_mapFTPInfo.IsEmpty() && nCount > 0)
-        m_mapFTPInfo.InitHashTable(static_cast<UINT>(std::min(nCount, kMaxPresized)) | 1);
+    {
+        const ULONGLONG nRoom = ar.GetFile()->GetLength() / kMinStationBytes;
+        const DWORD_PTR nExpected =
+            std::min({nCount, kMaxPresized,
+                      static_cast<DWORD_PTR>(std::min<ULONGLONG>(nRoom, kMaxPresized))});
+        if (nExpected > 0)
+            m_mapFTPInfo.InitHashTable(static_cast<UINT>(nExpected) | 1);
+    }
     for (DWORD_PTR i = 0; i < nCount; ++i)
     {
         CString strName;
