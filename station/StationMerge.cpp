@@ -4,17 +4,12 @@
 #include "FTPTreeCtrl.h"
 #include "PasswordSeal.h"
 
-#include <array>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-
-#include <sodium.h>
 
 namespace
 {
@@ -175,26 +170,13 @@ private:
     size_t m_nPos = 0;
 };
 
-// Names come from a file: hashed with a key of this process, as the store's map hashes them, so
-// that no file can make a merge quadratic.
+// Names come from a file: hashed as the store's map hashes them, with the process's own key,
+// so that no file can make a merge quadratic.
 struct CKeyedNameHash
 {
     size_t operator()(std::string_view name) const
     {
-        static const auto s_key = []
-        {
-            std::array<unsigned char, crypto_shorthash_KEYBYTES> key{};
-            if (sodium_init() < 0)
-                std::abort();
-            crypto_shorthash_keygen(key.data());
-            return key;
-        }();
-        unsigned char hash[crypto_shorthash_BYTES];
-        crypto_shorthash(hash, reinterpret_cast<const unsigned char*>(name.data()), name.size(),
-                         s_key.data());
-        size_t nHash;
-        memcpy(&nHash, hash, sizeof nHash);
-        return nHash;
+        return detail::HashKeyBytes(name.data(), name.size());
     }
 };
 

@@ -165,7 +165,9 @@ const unsigned char* HashKeyOfProcess()
     return s_key.data();
 }
 
-UINT HashBytes(const char* p, size_t n)
+} // namespace
+
+UINT detail::HashKeyBytes(const char* p, size_t n)
 {
     unsigned char hash[crypto_shorthash_BYTES];
     crypto_shorthash(hash, reinterpret_cast<const unsigned char*>(p), n, HashKeyOfProcess());
@@ -173,6 +175,9 @@ UINT HashBytes(const char* p, size_t n)
     std::memcpy(&nHash, hash, sizeof nHash);
     return nHash;
 }
+
+namespace
+{
 
 // A null key is the empty key.
 LPCTSTR KeyOf(LPCTSTR key)
@@ -203,7 +208,7 @@ CMapStringToOb::~CMapStringToOb()
 UINT CMapStringToOb::HashKey(LPCTSTR key) const
 {
     key = KeyOf(key);
-    return HashBytes(key, std::strlen(key));
+    return detail::HashKeyBytes(key, std::strlen(key));
 }
 
 void CMapStringToOb::InitHashTable(UINT hashSize, BOOL bAllocNow)

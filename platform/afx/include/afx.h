@@ -425,6 +425,15 @@ private:
     std::vector<CString> m_arr;
 };
 
+namespace detail
+{
+
+// The hash of the framework's maps: keyed with a secret drawn once per process, so that keys
+// from a file cannot be chosen to fall into one bucket.
+UINT HashKeyBytes(const char* p, size_t n);
+
+} // namespace detail
+
 // A map from string keys to object pointers. Look-ups are hashed; iteration visits the keys in
 // the order they were first inserted: SetAt on a present key keeps its place, a key removed
 // and inserted again goes to the end. The map does not own the objects.
