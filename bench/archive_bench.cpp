@@ -4,6 +4,7 @@
 // take a few tens of milliseconds.
 //
 //   bin/archive_bench [--benchmark_filter=...]
+#include "BenchHome.h"
 #include <afx.h>
 
 #include <benchmark/benchmark.h>
@@ -36,24 +37,9 @@ IMPLEMENT_SERIAL(CBenchRecord, CObject, 0)
 namespace
 {
 
-// A private directory for the whole run, removed at its end.
-struct BenchDir
-{
-    BenchDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX");
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        root = pattern;
-    }
-    ~BenchDir() { std::filesystem::remove_all(root); }
-    std::string root;
-};
-
 std::string TempFile()
 {
-    static BenchDir s_dir;
-    return s_dir.root + "/archive.dat";
+    return Home().root + "/archive.dat";
 }
 
 CString Name(int i)

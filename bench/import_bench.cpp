@@ -4,6 +4,7 @@
 // export, so a run of N adds costs about N loads and saves of a growing file.
 //
 //   bin/import_bench [--benchmark_filter=...]
+#include "BenchHome.h"
 #include "CommandLine.h"
 #include "Import.h"
 #include "StationModule.h"
@@ -22,32 +23,23 @@
 namespace
 {
 
-// A private home for the whole run, so the benchmark never touches the user's stations.
-struct BenchHome
+// The module, loaded once in the run's private home.
+struct BenchModule
 {
-    BenchHome()
+    BenchModule()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX");
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        root = pattern;
-        setenv("ZARVO_HOME", (root + "/zarvo").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        std::filesystem::create_directories(root + "/zarvo");
+        std::filesystem::create_directories(Home().root + "/zarvo");
         std::string strError;
         if (!module.Load(strError))
             std::abort();
     }
-    ~BenchHome() { std::filesystem::remove_all(root); }
-    std::string StationFile() const { return root + "/zarvo/ftpstation.dat"; }
-    std::string root;
     CStationModule module;
 };
 
-BenchHome& Home()
+CStationModule& Module()
 {
-    static BenchHome home;
-    return home;
+    static BenchModule s_module;
+    return s_module.module;
 }
 
 // That client's password form without its flag: length, no filler, the bytes.
@@ -122,7 +114,7 @@ void BM_Import(benchmark::State& state)
         fflush(stdout);
         dup2(fdNull, STDOUT_FILENO);
         state.ResumeTiming();
-        const int nExit = ImportStations(home.module, cmd);
+        const int nExit = ImportStations(Module(), cmd);
         state.PauseTiming();
         fflush(stdout);
         dup2(fdStdout, STDOUT_FILENO);
@@ -175,17 +167,17 @@ void BM_AddToFileOf(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     std::filesystem::remove(home.StationFile());
     for (int i = 0; i < n; ++i)
-        home.module.m_pfnAddNewFTPStation(("s" + std::to_string(i)).c_str(), "h", 21, "u", "secret",
-                                          "");
+        Module().m_pfnAddNewFTPStation(("s" + std::to_string(i)).c_str(), "h", 21, "u", "secret",
+                                       "");
     for (auto _ : state)
     {
-        if (!home.module.m_pfnAddNewFTPStation("extra", "h", 21, "u", "secret", ""))
+        if (!Module().m_pfnAddNewFTPStation("extra", "h", 21, "u", "secret", ""))
         {
             state.SkipWithError(("the add failed: " + std::to_string(GetLastError())).c_str());
             break;
         }
         state.PauseTiming();
-        home.module.m_pfnDeleteFTPStation("extra");
+        Module().m_pfnDeleteFTPStation("extra");
         state.ResumeTiming();
     }
     state.SetComplexityN(n);

@@ -7,6 +7,7 @@
 // store. Close should stay within 1.3x of the export's save, and within 2x when it merges.
 //
 //   bin/manager_bench [--benchmark_filter=...]
+#include "BenchHome.h"
 #include "CorvaneDlg.h"
 #include "FTPInfo.h"
 #include "FTPTreeCtrl.h"
@@ -24,28 +25,6 @@ namespace
 {
 
 using Clock = std::chrono::steady_clock;
-
-// A private home for the whole run, so the benchmark never touches the user's stations.
-struct BenchHome
-{
-    BenchHome()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX");
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        root = pattern;
-        setenv("ZARVO_HOME", (root + "/zarvo").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    }
-    ~BenchHome() { std::filesystem::remove_all(root); }
-    std::string root;
-};
-
-BenchHome& Home()
-{
-    static BenchHome home;
-    return home;
-}
 
 // A station file of n stations, each with a sealed password; the current one in the middle.
 void MakeFile(int n)

@@ -3,6 +3,7 @@
 // and the cost of opening N sealed passwords, which a load adds to it.
 //
 //   bin/station_bench [--benchmark_filter=...]
+#include "BenchHome.h"
 #include "FTPInfo.h"
 #include "FTPTreeCtrl.h"
 
@@ -19,29 +20,6 @@
 
 namespace
 {
-
-// A private home for the whole run, so the benchmark never touches the user's stations.
-struct BenchHome
-{
-    BenchHome()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX");
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        root = pattern;
-        setenv("ZARVO_HOME", (root + "/zarvo").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    }
-    ~BenchHome() { std::filesystem::remove_all(root); }
-    std::string StationFile() const { return root + "/zarvo/ftpstation.dat"; }
-    std::string root;
-};
-
-BenchHome& Home()
-{
-    static BenchHome home;
-    return home;
-}
 
 CString Name(int i)
 {
