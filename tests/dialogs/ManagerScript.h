@@ -6,6 +6,7 @@
 #include "CorvaneDlg.h"
 #include "FTPInfo.h"
 
+#include "support/ScreenSearch.h"
 #include "support/StationStore.h"
 
 #include <winscript.h>
@@ -16,26 +17,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-inline int FocusId()
-{
-    return GetDlgCtrlID(GetFocus());
-}
-
-// The first cell where the text (ASCII) begins, rows top to bottom; {-1, -1} if none.
-inline POINT FindOnScreen(const win32::Screen& screen, const std::string& text)
-{
-    for (int y = 0; y < screen.Rows(); ++y)
-        for (int x = 0; x + int(text.size()) <= screen.Cols(); ++x)
-        {
-            bool bMatch = true;
-            for (size_t i = 0; i < text.size() && bMatch; ++i)
-                bMatch = screen.At(x + int(i), y).ch == char32_t(text[i]);
-            if (bMatch)
-                return POINT{x, y};
-        }
-    return POINT{-1, -1};
-}
 
 struct ShownBox
 {

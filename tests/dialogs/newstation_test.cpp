@@ -1,5 +1,6 @@
 // The new-station dialog run modally on a scripted display, on the template of the loaded
 // module, as a user would drive it: typing, Enter or a click on OK, Escape, Cancel, the close box.
+#include "support/ScreenSearch.h"
 #include "support/CorvaneModule.h"
 #include "support/TempHome.h"
 
@@ -62,31 +63,6 @@ int CALLBACK RecordAndShow(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uTyp
     const int nAnswer = MessageBoxA(hWnd, lpText, lpCaption, uType);
     SetMessageBoxHook(pfnSelf);
     return nAnswer;
-}
-
-// The screen cell where text first shows, or (-1, -1). Counts characters, not bytes.
-POINT FindOnScreen(const win32::Screen& screen, const std::string& strText)
-{
-    const std::string strAll = screen.ToText();
-    LONG y = 0;
-    size_t nLineStart = 0;
-    while (nLineStart <= strAll.size())
-    {
-        size_t nLineEnd = strAll.find('\n', nLineStart);
-        if (nLineEnd == std::string::npos)
-            nLineEnd = strAll.size();
-        const std::string strLine = strAll.substr(nLineStart, nLineEnd - nLineStart);
-        if (size_t nByte = strLine.find(strText); nByte != std::string::npos)
-        {
-            LONG x = 0;
-            for (size_t i = 0; i < nByte; ++i)
-                x += (static_cast<unsigned char>(strLine[i]) & 0xC0) != 0x80 ? 1 : 0;
-            return POINT{x, y};
-        }
-        nLineStart = nLineEnd + 1;
-        ++y;
-    }
-    return POINT{-1, -1};
 }
 
 bool OnScreen(const win32::Screen& screen, const std::string& strText)

@@ -1,5 +1,6 @@
 // A sample dialog of the framework (message map, data exchange, a subclassed tree) run modally
 // on a scripted display, as a user would drive it.
+#include "support/ScreenSearch.h"
 #include <afxcmn.h>
 #include <afxwin.h>
 #include <winscript.h>
@@ -190,30 +191,6 @@ public:
 private:
     MSGBOXHOOKPROC m_pfnOld;
 };
-
-// The screen cell where text first shows, or (-1, -1).
-POINT FindOnScreen(const win32::Screen& screen, const std::string& text)
-{
-    const std::string strAll = screen.ToText();
-    size_t nLineStart = 0;
-    for (int y = 0; nLineStart <= strAll.size(); ++y)
-    {
-        size_t nLineEnd = strAll.find('\n', nLineStart);
-        if (nLineEnd == std::string::npos)
-            nLineEnd = strAll.size();
-        const std::string strLine = strAll.substr(nLineStart, nLineEnd - nLineStart);
-        if (size_t nByte = strLine.find(text); nByte != std::string::npos)
-        {
-            // Every character of the sample's screen takes one cell: count the characters.
-            LONG x = 0;
-            for (size_t i = 0; i < nByte; ++i)
-                x += (static_cast<unsigned char>(strLine[i]) & 0xC0) != 0x80 ? 1 : 0;
-            return POINT{x, LONG(y)};
-        }
-        nLineStart = nLineEnd + 1;
-    }
-    return POINT{-1, -1};
-}
 
 // The centre cell of a control, on the screen.
 POINT CentreOf(HWND hWnd)

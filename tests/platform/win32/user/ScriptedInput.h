@@ -5,6 +5,8 @@
 #include "windows.h"
 #include "winscript.h"
 
+#include "support/ScreenSearch.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,28 +26,9 @@ struct CScript
     win32::CScriptedDisplay* operator->() { return &m_display; }
 };
 
-// The first cell where the text (ASCII) begins, scanning rows top to bottom; {-1, -1} if none.
-inline POINT FindOnScreen(const win32::Screen& screen, std::string_view text)
-{
-    for (int y = 0; y < screen.Rows(); ++y)
-        for (int x = 0; x + int(text.size()) <= screen.Cols(); ++x)
-        {
-            bool bMatch = true;
-            for (size_t i = 0; i < text.size() && bMatch; ++i)
-                bMatch = screen.At(x + int(i), y).ch == char32_t(text[i]);
-            if (bMatch)
-                return POINT{x, y};
-        }
-    return POINT{-1, -1};
-}
-
 // The rows of the screen as text, for messages.
 inline std::string ScreenText(const win32::Screen& screen)
 {
     return "\n" + screen.ToText();
 }
 
-inline int FocusId()
-{
-    return GetDlgCtrlID(GetFocus());
-}
