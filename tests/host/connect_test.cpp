@@ -82,16 +82,6 @@ private:
     const char* m_pszName;
 };
 
-std::vector<std::string> SortedLines(const std::string& strText)
-{
-    std::vector<std::string> arrLines;
-    std::istringstream in(strText);
-    for (std::string strLine; std::getline(in, strLine);)
-        arrLines.push_back(strLine);
-    std::sort(arrLines.begin(), arrLines.end());
-    return arrLines;
-}
-
 class HostConnect : public ::testing::Test
 {
 protected:

@@ -24,16 +24,6 @@ constexpr const char kUser[] = "alice";
 // Blanks, quotes and a dollar: it must reach the server and the command exactly as stored.
 constexpr const char kPassword[] = "Open Sesame'$1";
 
-std::vector<std::string> SortedLines(const std::string& strText)
-{
-    std::vector<std::string> arrLines;
-    std::istringstream in(strText);
-    for (std::string strLine; std::getline(in, strLine);)
-        arrLines.push_back(strLine);
-    std::sort(arrLines.begin(), arrLines.end());
-    return arrLines;
-}
-
 // Gone, or a zombie nobody has reaped yet: either way it does nothing more.
 bool ProcessEnded(pid_t pid)
 {

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,4 +98,14 @@ RunResult RunHost(const std::vector<std::string>& args, const std::optional<std:
     waitpid(pid, &nStatus, 0);
     result.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
     return result;
+}
+
+std::vector<std::string> SortedLines(const std::string& strText)
+{
+    std::vector<std::string> arrLines;
+    std::istringstream in(strText);
+    for (std::string strLine; std::getline(in, strLine);)
+        arrLines.push_back(strLine);
+    std::sort(arrLines.begin(), arrLines.end());
+    return arrLines;
 }

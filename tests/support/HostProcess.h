@@ -31,3 +31,6 @@ constexpr const char kClosedStdin[] = "";
 RunResult RunHost(const std::vector<std::string>& args,
                   const std::optional<std::string>& stdinText = std::nullopt,
                   const char* pszStdoutFile = nullptr, const char* pszStdinFile = nullptr);
+
+// The lines of a program's output, sorted: for output whose order is not promised.
+std::vector<std::string> SortedLines(const std::string& strText);
