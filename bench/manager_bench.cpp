@@ -8,6 +8,7 @@
 //
 //   bin/manager_bench [--benchmark_filter=...]
 #include "BenchHome.h"
+#include "StationFile.h"
 #include "CorvaneDlg.h"
 #include "FTPInfo.h"
 #include "FTPTreeCtrl.h"
@@ -26,35 +27,10 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-// A station file of n stations, each with a sealed password; the current one in the middle.
-void MakeFile(int n)
-{
-    Home();
-    static int nMade = -1;
-    if (nMade == n)
-        return;
-    CFTPTreeCtrl store;
-    for (int i = 0; i < n; ++i)
-    {
-        CFTPInfo* pInfo = new CFTPInfo;
-        pInfo->m_strName.Format("station-%06d", i);
-        pInfo->m_strIP = "ftp.example.org";
-        pInfo->m_nPort = 21;
-        pInfo->m_strUserName = "user";
-        pInfo->m_strPassword = "password";
-        pInfo->m_strMemo = "a memo";
-        store.m_mapFTPInfo.SetAt(pInfo->m_strName, pInfo);
-    }
-    store.m_strCurFTPName.Format("station-%06d", n / 2);
-    if (!store.SerializeStations(FALSE))
-        std::abort();
-    nMade = n;
-}
-
 void OpenManager(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    MakeFile(n);
+    MakeStationFile(n);
     for (auto _ : state)
     {
         win32::CScriptedDisplay display(80, 28);
@@ -78,7 +54,7 @@ void OpenManager(benchmark::State& state)
 void LoadAlone(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    MakeFile(n);
+    MakeStationFile(n);
     for (auto _ : state)
     {
         CFTPTreeCtrl store;
@@ -115,7 +91,7 @@ void ChangeOneStation(int nRound)
 void CloseManager(benchmark::State& state, bool bOtherWriter)
 {
     const int n = static_cast<int>(state.range(0));
-    MakeFile(n);
+    MakeStationFile(n);
     int nRound = 0;
     for (auto _ : state)
     {
@@ -152,7 +128,7 @@ void CloseAfterAnotherWriter(benchmark::State& state)
 void ExportSave(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    MakeFile(n);
+    MakeStationFile(n);
     CFTPTreeCtrl store;
     if (!store.SerializeStations(TRUE))
         std::abort();

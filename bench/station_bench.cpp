@@ -4,6 +4,7 @@
 //
 //   bin/station_bench [--benchmark_filter=...]
 #include "BenchHome.h"
+#include "StationFile.h"
 #include "FTPInfo.h"
 #include "FTPTreeCtrl.h"
 
@@ -28,33 +29,10 @@ CString Name(int i)
     return s;
 }
 
-// Writes a station file of n stations, each with a sealed password.
-void MakeFile(int n)
-{
-    static int nMade = -1;
-    if (nMade == n)
-        return;
-    CFTPTreeCtrl store;
-    for (int i = 0; i < n; ++i)
-    {
-        CFTPInfo* pInfo = new CFTPInfo;
-        pInfo->m_strName = Name(i);
-        pInfo->m_strIP = "ftp.example.org";
-        pInfo->m_nPort = 21;
-        pInfo->m_strUserName = "user";
-        pInfo->m_strPassword = "password";
-        pInfo->m_strMemo = "a memo";
-        store.m_mapFTPInfo.SetAt(pInfo->m_strName, pInfo);
-    }
-    if (!store.SerializeStations(FALSE))
-        std::abort();
-    nMade = n;
-}
-
 void Load(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    MakeFile(n);
+    MakeStationFile(n);
     for (auto _ : state)
     {
         CFTPTreeCtrl store;
@@ -67,7 +45,7 @@ void Load(benchmark::State& state)
 void ListNames(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    MakeFile(n);
+    MakeStationFile(n);
     CFTPTreeCtrl store;
     store.SerializeStations(TRUE);
     for (auto _ : state)
@@ -82,7 +60,7 @@ void ListNames(benchmark::State& state)
 void LookUp(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    MakeFile(n);
+    MakeStationFile(n);
     CFTPTreeCtrl store;
     store.SerializeStations(TRUE);
     const CString strName = Name(n / 2);
@@ -96,7 +74,7 @@ void LookUp(benchmark::State& state)
 void Save(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    MakeFile(n);
+    MakeStationFile(n);
     CFTPTreeCtrl store;
     store.SerializeStations(TRUE);
     for (auto _ : state)
@@ -108,7 +86,7 @@ void Save(benchmark::State& state)
 void BaselineReadAndHash(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    MakeFile(n);
+    MakeStationFile(n);
     for (auto _ : state)
     {
         std::ifstream in(Home().StationFile(), std::ios::binary);
