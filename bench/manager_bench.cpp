@@ -1,13 +1,14 @@
 // Opening the station manager on a file of N stations, up to the first full screen: the load,
-// the tree and the first paint. Beside it the load of the same file alone, which the manager
-// must not exceed by much. Each time is per open; the stations counter gives time per station.
+// the tree and the first paint. Beside it the load of the same file alone, and the floor: the
+// file's bytes read and every name put into a hash map, with no code of the project between.
 //
 // Closing it: Close's save alone, when nobody else wrote the file meanwhile and when another
-// writer changed one station (the save then merges), beside an export's save of the same
-// store. Close should stay within 1.3x of the export's save, and within 2x when it merges.
+// writer changed one station (the save then merges), beside an export's save of the same store
+// and the floor: the same bytes written aside, synced, renamed over, the directory synced.
 //
 //   bin/manager_bench [--benchmark_filter=...]
 #include "BenchHome.h"
+#include "Floor.h"
 #include "StationFile.h"
 #include "CorvaneDlg.h"
 #include "FTPInfo.h"
@@ -18,9 +19,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -142,6 +146,49 @@ void ExportSave(benchmark::State& state)
     state.counters["stations"] = n;
 }
 
+// The floor for opening: the file's bytes read and every name put into a hash map, with no code
+// of the project between.
+void FloorReadAndHash(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    MakeStationFile(n);
+    std::vector<std::string> arrNames;
+    for (int i = 0; i < n; ++i)
+    {
+        char sz[32];
+        snprintf(sz, sizeof sz, "station-%06d", i);
+        arrNames.emplace_back(sz);
+    }
+    for (auto _ : state)
+    {
+        const Clock::time_point tStart = Clock::now();
+        const std::string bytes = ReadBytes(Home().StationFile());
+        std::unordered_map<std::string, int> mapNames;
+        for (int i = 0; i < n; ++i)
+            mapNames.emplace(arrNames[size_t(i)], i);
+        benchmark::DoNotOptimize(bytes.size() + mapNames.size());
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - tStart).count());
+    }
+    state.counters["stations"] = n;
+}
+
+// The floor for closing: the same bytes written aside, synced, renamed over, the directory
+// synced.
+void FloorAtomicWrite(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    MakeStationFile(n);
+    const std::string bytes = ReadBytes(Home().StationFile());
+    for (auto _ : state)
+    {
+        const Clock::time_point tStart = Clock::now();
+        if (!WriteAsideAndRename(Home().root, bytes))
+            std::abort();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - tStart).count());
+    }
+    state.counters["stations"] = n;
+}
+
 } // namespace
 
 #define MANAGER_SIZES                                                                              \
@@ -149,9 +196,11 @@ void ExportSave(benchmark::State& state)
 
 BENCHMARK(OpenManager) MANAGER_SIZES;
 BENCHMARK(LoadAlone) MANAGER_SIZES;
+BENCHMARK(FloorReadAndHash) MANAGER_SIZES;
 
 #define CLOSE_SIZES ->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)
 
+BENCHMARK(FloorAtomicWrite) CLOSE_SIZES;
 BENCHMARK(ExportSave) CLOSE_SIZES;
 BENCHMARK(CloseNobodyElseWrote) CLOSE_SIZES;
 BENCHMARK(CloseAfterAnotherWriter) CLOSE_SIZES;
