@@ -72,6 +72,19 @@ void CheckSame(CFTPTreeCtrl& saved, CFTPTreeCtrl& reloaded)
             Fail("a record does not load back with the values it was saved with");
 }
 
+// The names read without the stations are those the load entered.
+void CheckNameList(CFTPTreeCtrl& loaded)
+{
+    CStringArray arrNames;
+    if (CFTPTreeCtrl::ReadStationNames(arrNames) != ERROR_SUCCESS)
+        Fail("the names of a file that loads cannot be read");
+    std::vector<std::string> names;
+    for (INT_PTR i = 0; i < arrNames.GetSize(); ++i)
+        names.push_back(ToStd(arrNames[i]));
+    if (names != StoreNames(loaded))
+        Fail("the names read alone are not those the load entered");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -95,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     // A load that read nothing it could trust refuses to save; nothing to compare then.
     if (!first.SerializeStations(TRUE))
         return 0;
+    CheckNameList(first);
     if (!first.SerializeStations(FALSE))
         Fail("the save after a good load failed");
 
@@ -107,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     CFTPTreeCtrl third;
     if (!third.SerializeStations(TRUE))
         Fail("the file saved again does not load");
+    CheckNameList(third);
     CheckSame(first, third);
 
     // third's passwords are open now: unchanged, they must be written back as they were.

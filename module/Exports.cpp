@@ -76,10 +76,7 @@ extern "C" void RetriveFTPStation(CStringArray& arrNames)
     Outcome(
         [&](DWORD& dwError)
         {
-            CFTPTreeCtrl store;
-            store.SerializeStations(TRUE);
-            dwError = store.GetLoadError();
-            store.GetStationNames(arrNames);
+            dwError = CFTPTreeCtrl::ReadStationNames(arrNames);
             return 0;
         });
 }

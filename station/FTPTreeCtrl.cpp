@@ -13,6 +13,10 @@
 namespace
 {
 
+// The archive's buffer: large enough that reading or writing a big station file takes few
+// system calls.
+constexpr int kArchiveBuffer = 1 << 16;
+
 // Where a save must write: the station file, or what a symbolic link in its place points to, so
 // that a station file kept in a linked folder stays where it is.
 CString SaveTarget(const CString& strPath)
@@ -30,8 +34,9 @@ CString SaveTarget(const CString& strPath)
     return CString(szFinal, static_cast<int>(nLength));
 }
 
-// The error code an exception from the file layer or the archive stands for.
-DWORD ErrorOf(CException* e, DWORD dwDefault)
+} // namespace
+
+DWORD CFTPTreeCtrl::ErrorOf(CException* e, DWORD dwDefault)
 {
     if (const CFileException* pFile = dynamic_cast<CFileException*>(e))
         if (pFile->m_lOsError > 0)
@@ -41,10 +46,7 @@ DWORD ErrorOf(CException* e, DWORD dwDefault)
     return dwDefault;
 }
 
-// Opens the station file to read it, shared with other readers: a save replaces the file by
-// a rename, so what is read is always one whole file. ERROR_FILE_NOT_FOUND for a missing one;
-// only a regular file is opened.
-DWORD OpenToRead(const CString& strPath, CFile& file)
+DWORD CFTPTreeCtrl::OpenToRead(const CString& strPath, CFile& file)
 {
     CFileException fe;
     if (!file.Open(strPath, CFile::modeRead | CFile::shareDenyWrite, &fe))
@@ -69,8 +71,6 @@ DWORD OpenToRead(const CString& strPath, CFile& file)
     }
     return ERROR_SUCCESS;
 }
-
-} // namespace
 
 CString CFTPTreeCtrl::StationFilePath()
 {
@@ -248,7 +248,7 @@ void CFTPTreeCtrl::LoadFromBytes(const std::string& strBytes)
                   static_cast<UINT>(strBytes.size()));
     try
     {
-        CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete, 4096);
+        CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete, kArchiveBuffer);
         Serialize(ar);
         ar.Close();
     }
@@ -287,7 +287,7 @@ DWORD CFTPTreeCtrl::LoadStations(const CString& strPath)
         // A zero-byte file holds nothing: not damage, nothing to keep.
         if (file.GetLength() == 0)
             return ERROR_SUCCESS;
-        CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete, 4096);
+        CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete, kArchiveBuffer);
         Serialize(ar);
         ar.Close();
         file.Close();
@@ -363,7 +363,7 @@ DWORD CFTPTreeCtrl::SaveStations(const CString& strPath)
     CFile file(hTemp);
     try
     {
-        CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete, 4096);
+        CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete, kArchiveBuffer);
         Serialize(ar);
         ar.Close();
         file.Flush();

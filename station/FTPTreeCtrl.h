@@ -39,6 +39,11 @@ public:
     // Empties arrNames, then fills it with the station names in the store's order.
     void GetStationNames(CStringArray& arrNames);
 
+    // The names a load of the station file into an empty store would enter, in its order,
+    // without building the stations: what GetStationNames gives after that load. Returns
+    // what GetLoadError would say; when the file could not be read, with no names.
+    static DWORD ReadStationNames(CStringArray& arrNames);
+
     void SetModified(BOOL bModified);
 
     // Keeps the bytes that the next load reads, so that SaveMerging can tell what this store
@@ -68,6 +73,12 @@ public:
 private:
     // The station file's path, as the host's common library gives it; empty when unknown.
     static CString StationFilePath();
+    // Opens the station file to read it, shared with other readers: a save replaces the file
+    // by a rename, so what is read is always one whole file. ERROR_FILE_NOT_FOUND for a
+    // missing one; only a regular file is opened.
+    static DWORD OpenToRead(const CString& strPath, CFile& file);
+    // The error code an exception from the file layer or the archive stands for.
+    static DWORD ErrorOf(CException* e, DWORD dwDefault);
     DWORD LoadStations(const CString& strPath);
     // The station file's bytes, whole; a missing file gives none. Refuses what is not a
     // regular file, as a load does.
