@@ -248,7 +248,8 @@ void CFTPTreeCtrl::LoadFromBytes(const std::string& strBytes)
                   static_cast<UINT>(strBytes.size()));
     try
     {
-        CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete, kArchiveBuffer);
+        CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete,
+                    static_cast<int>(std::min<size_t>(strBytes.size(), kArchiveBuffer)));
         Serialize(ar);
         ar.Close();
     }
@@ -285,9 +286,12 @@ DWORD CFTPTreeCtrl::LoadStations(const CString& strPath)
     try
     {
         // A zero-byte file holds nothing: not damage, nothing to keep.
-        if (file.GetLength() == 0)
+        const ULONGLONG nLength = file.GetLength();
+        if (nLength == 0)
             return ERROR_SUCCESS;
-        CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete, kArchiveBuffer);
+        // A small file needs no more buffer than its size.
+        CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete,
+                    static_cast<int>(std::min<ULONGLONG>(nLength, kArchiveBuffer)));
         Serialize(ar);
         ar.Close();
         file.Close();

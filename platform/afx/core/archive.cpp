@@ -63,8 +63,8 @@ CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize, void* lpBuf)
         m_pBuf = static_cast<BYTE*>(lpBuf);
     else
     {
-        m_arrOwnBuffer.resize(m_nBufSize);
-        m_pBuf = m_arrOwnBuffer.data();
+        m_pOwnBuffer.reset(new BYTE[m_nBufSize]);
+        m_pBuf = m_pOwnBuffer.get();
     }
     if (m_pFile != nullptr)
         m_strFileName = m_pFile->GetFilePath();
@@ -167,7 +167,9 @@ template <typename T> void CArchive::WriteLE(T value)
 
 template <typename T> T CArchive::ReadLE()
 {
-    EnsureReadable(sizeof(T));
+    // What the buffer holds is read without further checks: only a loading archive has any.
+    if (!IsLoading() || m_nBufMax - m_nBufCur < sizeof(T))
+        EnsureReadable(sizeof(T));
     using U = std::make_unsigned_t<T>;
     U u = 0;
     for (size_t i = 0; i < sizeof(T); ++i)
@@ -419,6 +421,14 @@ CArchive& AFXAPI operator>>(CArchive& ar, CString& string)
         AfxThrowArchiveException(CArchiveException::genericException, ar.m_strFileName);
     if (nCharSize == 1)
     {
+        // Most strings are in the buffer whole: taken from there in one copy.
+        if (ar.IsLoading() && ar.m_nBufMax - ar.m_nBufCur >= nLength)
+        {
+            string = CString(reinterpret_cast<LPCSTR>(ar.m_pBuf + ar.m_nBufCur),
+                             static_cast<int>(nLength));
+            ar.m_nBufCur += nLength;
+            return ar;
+        }
         // Straight into the string's own buffer; long ones piece by piece.
         CString str;
         for (UINT nDone = 0; nDone < nLength;)

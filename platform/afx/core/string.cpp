@@ -70,9 +70,9 @@ CString::CString(LPCSTR lpsz) : m_str(View(lpsz)) {}
 CString::CString(const unsigned char* psz) : CString(reinterpret_cast<LPCSTR>(psz)) {}
 
 CString::CString(LPCSTR lpch, int nLength)
+    : m_str(lpch != nullptr && nLength > 0 ? std::string(lpch, static_cast<size_t>(nLength))
+                                           : std::string())
 {
-    if (lpch != nullptr && nLength > 0)
-        m_str.assign(lpch, static_cast<size_t>(nLength));
 }
 
 CString::CString(char ch, int nRepeat)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <memory>
 #include <vector>
 
 #define AFXAPI
@@ -741,7 +742,8 @@ private:
 
     UINT m_nMode;
     CFile* m_pFile;
-    std::vector<BYTE> m_arrOwnBuffer;
+    // Not cleared when made: only bytes read or written are ever used.
+    std::unique_ptr<BYTE[]> m_pOwnBuffer;
     BYTE* m_pBuf;
     UINT m_nBufSize;
     // Loading: bytes [m_nBufCur, m_nBufMax) are read and not yet used. Storing: bytes
