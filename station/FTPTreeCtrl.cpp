@@ -168,6 +168,8 @@ BOOL CFTPTreeCtrl::SerializeStations(BOOL bLoad)
         const CString strPath = StationFilePath();
         if (bLoad)
         {
+            if (!m_keyHold)
+                m_keyHold.emplace();
             m_bLoadDamaged = FALSE;
             dwError = strPath.IsEmpty() ? ERROR_BAD_PATHNAME : LoadStations(strPath);
             if (dwError != ERROR_SUCCESS)

@@ -5,8 +5,10 @@
 
 #include <afxcmn.h>
 
+#include "PasswordSeal.h"
 #include "StationFileLock.h"
 
+#include <optional>
 #include <string>
 
 class CFTPTreeCtrl : public CTreeCtrl
@@ -93,6 +95,10 @@ private:
     DWORD KeepDamagedFile(const CString& strPath);
 
     CStationFileLock m_lock;
+    // From its first load until the store is destroyed, the user's protection key is looked
+    // up once, at the first password sealed or opened on this thread: for every record of it
+    // whose password someone asks for, and for its saves. A store lives on one thread.
+    std::optional<PasswordSeal::CKeyHold> m_keyHold;
     // The last load failed for a reason other than a missing file: never save.
     BOOL m_bLoadFailed;
     // The file read was damaged part-way and has not yet been kept aside.

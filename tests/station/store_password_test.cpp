@@ -67,6 +67,26 @@ TEST_F(StorePassword, ClearPasswordsOfAnOlderFileAreReadAndWrittenSealed)
     EXPECT_EQ(PasswordOf(*LoadStore(), "old"), kSecret);
 }
 
+// A loaded store looks the key up once, at the first password opened, and keeps it while it
+// lives: later passwords open with it even when the key file is gone meanwhile. A store loaded
+// after that finds no key and opens nothing.
+TEST_F(StorePassword, ALoadedStoreKeepsTheKeyItFirstUsed)
+{
+    {
+        CFTPTreeCtrl store;
+        PutStation(store, {.name = "one", .password = kSecret});
+        PutStation(store, {.name = "two", .password = "second"});
+        ASSERT_TRUE(store.SerializeStations(FALSE));
+    }
+    auto pStore = LoadStore();
+    EXPECT_EQ(PasswordOf(*pStore, "one"), kSecret);
+    std::filesystem::remove_all(home.DataDir());
+    EXPECT_EQ(PasswordOf(*pStore, "two"), "second");
+    pStore.reset();
+
+    EXPECT_EQ(PasswordOf(*LoadStore(), "two"), "");
+}
+
 TEST_F(StorePassword, APasswordOfAnotherKeyReadsEmptyAndIsWrittenBackUnchanged)
 {
     {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
+#include <vector>
 
 namespace
 {
@@ -38,6 +41,30 @@ TEST(LocalMemory, BlocksAreFixedAndFreedOnce)
     SetLastError(0);
     EXPECT_EQ(LocalAlloc(0x0002, 8), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST(LocalMemory, ManyBlocksFreedInAnyOrderAreEachKnownUntilFreed)
+{
+    // Enough blocks that the table of known blocks grows and its entries move as others go.
+    std::vector<HLOCAL> arrBlocks;
+    for (int i = 0; i < 5000; ++i)
+    {
+        arrBlocks.push_back(LocalAlloc(LMEM_FIXED, static_cast<size_t>(i % 97)));
+        ASSERT_NE(arrBlocks.back(), nullptr);
+    }
+    std::mt19937 random(7);
+    std::shuffle(arrBlocks.begin(), arrBlocks.end(), random);
+    for (size_t i = 0; i < arrBlocks.size(); ++i)
+    {
+        ASSERT_EQ(LocalFree(arrBlocks[i]), nullptr) << i;
+        // Every block already freed is refused; every later one is still known (checked at
+        // the end, when each is freed in turn).
+        if (i % 500 == 0)
+        {
+            for (size_t j = 0; j <= i; ++j)
+                ASSERT_EQ(LocalFree(arrBlocks[j]), arrBlocks[j]) << j;
+        }
+    }
 }
 
 } // namespace
