@@ -153,9 +153,12 @@ void CArchive::WriteBuffer()
     }
 }
 
-template <typename T> void CArchive::WriteLE(T value)
+template <typename T> [[gnu::always_inline]] inline void CArchive::WriteLE(T value)
 {
-    EnsureWritable(sizeof(T));
+    // Into the buffer without further checks while it has room: only a storing archive's
+    // buffer holds bytes to write.
+    if (IsLoading() || m_pFile == nullptr || m_nBufSize - m_nBufCur < sizeof(T))
+        EnsureWritable(sizeof(T));
     using U = std::make_unsigned_t<T>;
     U u = static_cast<U>(value);
     for (size_t i = 0; i < sizeof(T); ++i)
@@ -165,7 +168,7 @@ template <typename T> void CArchive::WriteLE(T value)
     }
 }
 
-template <typename T> T CArchive::ReadLE()
+template <typename T> [[gnu::always_inline]] inline T CArchive::ReadLE()
 {
     // What the buffer holds is read without further checks: only a loading archive has any.
     if (!IsLoading() || m_nBufMax - m_nBufCur < sizeof(T))
@@ -219,6 +222,12 @@ void CArchive::Write(const void* lpBuf, UINT nMax)
 {
     if (nMax == 0)
         return;
+    if (!IsLoading() && m_pFile != nullptr && m_nBufSize - m_nBufCur >= nMax)
+    {
+        std::memcpy(m_pBuf + m_nBufCur, lpBuf, nMax);
+        m_nBufCur += nMax;
+        return;
+    }
     EnsureWritable(0);
     const BYTE* pIn = static_cast<const BYTE*>(lpBuf);
     if (nMax >= m_nBufSize)
@@ -407,6 +416,16 @@ void CArchive::WriteStringLength(DWORD_PTR nLength)
 
 CArchive& AFXAPI operator<<(CArchive& ar, const CString& string)
 {
+    // A short string with room in the buffer: its one-byte length and its bytes at once.
+    const UINT nLength = static_cast<UINT>(string.GetLength());
+    if (nLength < 0xFF && ar.IsStoring() && ar.m_pFile != nullptr &&
+        ar.m_nBufSize - ar.m_nBufCur > nLength)
+    {
+        ar.m_pBuf[ar.m_nBufCur] = static_cast<BYTE>(nLength);
+        std::memcpy(ar.m_pBuf + ar.m_nBufCur + 1, static_cast<LPCTSTR>(string), nLength);
+        ar.m_nBufCur += nLength + 1;
+        return ar;
+    }
     ar.WriteStringLength(static_cast<DWORD_PTR>(string.GetLength()));
     ar.Write(static_cast<LPCTSTR>(string), static_cast<UINT>(string.GetLength()));
     return ar;
@@ -519,7 +538,21 @@ bool CArchive::CStoredMap::Insert(const void* p, DWORD nIndex)
 
 void CArchive::CStoredMap::Grow()
 {
-    std::vector<Slot> arrOld(std::max<size_t>(m_arrSlots.size() * 2, 64), Slot{nullptr, 0});
+    Rehash(std::max<size_t>(m_arrSlots.size() * 2, 64));
+}
+
+void CArchive::CStoredMap::Reserve(size_t nCount)
+{
+    size_t nSlots = 64;
+    while (nSlots < nCount * 2)
+        nSlots *= 2;
+    if (nSlots > m_arrSlots.size())
+        Rehash(nSlots);
+}
+
+void CArchive::CStoredMap::Rehash(size_t nSlots)
+{
+    std::vector<Slot> arrOld(nSlots, Slot{nullptr, 0});
     arrOld.swap(m_arrSlots);
     for (const Slot& slot : arrOld)
     {
@@ -530,6 +563,14 @@ void CArchive::CStoredMap::Grow()
             i = (i + 1) & (m_arrSlots.size() - 1);
         m_arrSlots[i] = slot;
     }
+}
+
+void CArchive::SetStoreParams(UINT nHashSize, UINT /*nBlockSize*/)
+{
+    // A table grows on its own past any size: what is made ahead stays modest.
+    constexpr size_t kMaxReserved = size_t(1) << 22;
+    if (IsStoring())
+        m_mapStored.Reserve(std::min<size_t>(nHashSize, kMaxReserved));
 }
 
 void CArchive::WriteClass(const CRuntimeClass* pClassRef)

@@ -680,6 +680,10 @@ public:
     // Counts an object as stored or read without writing or reading it, so that later
     // references to it are back-references.
     void MapObject(const CObject* pOb);
+    // Storing: room for nHashSize objects and classes in the table of those written, made
+    // before the first is written, so that a large store does not make it grow step by step.
+    // nBlockSize is accepted; the table has no blocks.
+    void SetStoreParams(UINT nHashSize = 2053, UINT nBlockSize = 128);
 
     // The schema of the object being read, while its Serialize runs; (UINT)-1 otherwise.
     UINT m_nObjectSchema;
@@ -713,6 +717,8 @@ private:
         bool Find(const void* p, DWORD& nIndex) const;
         // False (and nothing changed) when the address is there already.
         bool Insert(const void* p, DWORD nIndex);
+        // Room for nCount addresses before the table grows.
+        void Reserve(size_t nCount);
 
     private:
         struct Slot
@@ -722,6 +728,7 @@ private:
         };
         size_t SlotOf(const void* p) const;
         void Grow();
+        void Rehash(size_t nSlots);
 
         std::vector<Slot> m_arrSlots;
         size_t m_nCount = 0;
@@ -739,6 +746,7 @@ private:
     template <typename T> T ReadLE();
 
     friend CArchive& AFXAPI operator>>(CArchive& ar, CString& string);
+    friend CArchive& AFXAPI operator<<(CArchive& ar, const CString& string);
 
     UINT m_nMode;
     CFile* m_pFile;
