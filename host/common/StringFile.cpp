@@ -4,8 +4,12 @@
 #include "HostDirectory.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +60,59 @@ std::optional<std::string> ReadWholeFile(const std::string& strPath)
     if (in.bad())
         return std::nullopt;
     return strBytes;
+}
+
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The last string file read, kept while the file is unchanged: a dialog asks for a dozen texts
+// as it opens, and each would read and close the file again. A file is known unchanged when
+// its identity, size and times are those it had when read. Times move in coarse steps, so a
+// file written in the seconds before it was read may change again without any of them
+// moving: such a file is read afresh every time.
+class CStringFileCache
+{
+public:
+    std::optional<std::string> Read(const std::string& strPath, const struct stat& st)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_bValid && strPath == m_strPath && st.st_dev == m_st.st_dev &&
+            st.st_ino == m_st.st_ino && st.st_size == m_st.st_size &&
+            SameTime(st.st_mtim, m_st.st_mtim) && SameTime(st.st_ctim, m_st.st_ctim))
+            return m_strBytes;
+        m_bValid = false;
+        timespec tNow = {};
+        clock_gettime(CLOCK_REALTIME, &tNow);
+        std::optional<std::string> bytes = ReadWholeFile(strPath);
+        constexpr time_t kSettled = 2;
+        if (bytes && st.st_mtim.tv_sec + kSettled < tNow.tv_sec &&
+            st.st_ctim.tv_sec + kSettled < tNow.tv_sec)
+        {
+            m_strPath = strPath;
+            m_st = st;
+            m_strBytes = *bytes;
+            m_bValid = true;
+        }
+        return bytes;
+    }
+
+private:
+    std::mutex m_lock;
+    bool m_bValid = false;
+    std::string m_strPath;
+    struct stat m_st = {};
+    std::string m_strBytes;
+};
+
+std::optional<std::string> ReadStringFileAt(const std::string& strPath)
+{
+    static CStringFileCache* s_pCache = new CStringFileCache;
+    struct stat st;
+    if (stat(strPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return s_pCache->Read(strPath, st);
 }
 
 // The value of key in section, the first one in the file; nothing when it is not there.
@@ -122,26 +179,21 @@ std::optional<std::string> ReadStringFile()
     const std::string strHostDir = detail::HostDirectory();
     if (!strHostDir.empty())
     {
-        const std::string strOverride = strHostDir + "/strings.ini";
-        if (_IsFileExist(strOverride.c_str(), 0))
-        {
-            // An override that cannot be read falls back to the installed texts.
-            if (std::optional<std::string> file = ReadWholeFile(strOverride))
-                return file;
-        }
+        // An override that cannot be read falls back to the installed texts.
+        if (std::optional<std::string> file = ReadStringFileAt(strHostDir + "/strings.ini"))
+            return file;
     }
-    const std::string strDefault = DefaultStringFile();
-    if (strDefault.empty())
+    static const std::string s_strDefault = DefaultStringFile();
+    if (s_strDefault.empty())
         return std::nullopt;
-    return ReadWholeFile(strDefault);
+    return ReadStringFileAt(s_strDefault);
 }
 
 } // namespace
 
 CString LoadStringFromFile(CString strSection, CString strKey, CString strDefault)
 {
-    // Read afresh on every call: the dialog asks for a dozen texts once, and an edited file
-    // must show at its next start.
+    // An edited file shows at the next call.
     const std::optional<std::string> file = ReadStringFile();
     if (!file)
         return strDefault;

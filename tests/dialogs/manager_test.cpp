@@ -76,6 +76,24 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"CurrentEmpty", true, "", "alpha", true, "alpha", "21"}),
     [](const auto& info) { return std::string(info.param.pszName); });
 
+// The current name found in other letter case where the names are not ASCII alone: from the
+// first character on, and after an ASCII start that matches.
+TEST_F(ManagerTest, ACurrentNameBeyondAsciiInOtherCaseIsFound)
+{
+    for (const char* pszCurrent : {"\xC3\xA4rger", "X-\xC3\xA4"})
+    {
+        SCOPED_TRACE(pszCurrent);
+        WriteStations({{.name = "x-\xC3\xA4" "b"}, {.name = "\xC3\x84rger"}, {.name = "x-\xC3\x84"}},
+                      pszCurrent);
+        Run(
+            [&]
+            {
+                EXPECT_EQ(SelectedText(),
+                          pszCurrent[0] == 'X' ? "x-\xC3\x84" : "\xC3\x84rger");
+            });
+    }
+}
+
 TEST_F(ManagerTest, ShowsTheCurrentStationsRecord)
 {
     WriteStations({kAlpha, kBeta}, "alpha");
