@@ -371,7 +371,8 @@ DWORD CFTPTreeCtrl::SaveStations(const CString& strPath)
     {
         CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete, kArchiveBuffer);
         // Every record and its class.
-        ar.SetStoreParams(static_cast<UINT>(std::min<INT_PTR>(m_mapFTPInfo.GetCount() + 1, UINT_MAX)));
+        ar.SetStoreParams(
+            static_cast<UINT>(std::min<INT_PTR>(m_mapFTPInfo.GetCount() + 1, UINT_MAX)));
         Serialize(ar);
         ar.Close();
         file.Flush();

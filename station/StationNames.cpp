@@ -106,15 +106,14 @@ bool ReadPlainNames(CFile& file, CStringArray& arrNames, DWORD& dwError)
         }
         if (nHave == arrBuffer.size())
             arrBuffer.resize(arrBuffer.size() * 2);
-        const UINT nRead = file.Read(arrBuffer.data() + nHave,
-                                     static_cast<UINT>(std::min<size_t>(
-                                         arrBuffer.size() - nHave, size_t(1) << 30)));
+        const UINT nRead = file.Read(
+            arrBuffer.data() + nHave,
+            static_cast<UINT>(std::min<size_t>(arrBuffer.size() - nHave, size_t(1) << 30)));
         if (nRead == 0)
             bEnd = true;
         nHave += nRead;
     };
-    const auto unread = [&]
-    { return std::string_view(arrBuffer.data() + nPos, nHave - nPos); };
+    const auto unread = [&] { return std::string_view(arrBuffer.data() + nPos, nHave - nPos); };
 
     std::string_view current;
     DWORD nCount = 0;

@@ -83,14 +83,13 @@ TEST_F(ManagerTest, ACurrentNameBeyondAsciiInOtherCaseIsFound)
     for (const char* pszCurrent : {"\xC3\xA4rger", "X-\xC3\xA4"})
     {
         SCOPED_TRACE(pszCurrent);
-        WriteStations({{.name = "x-\xC3\xA4" "b"}, {.name = "\xC3\x84rger"}, {.name = "x-\xC3\x84"}},
+        WriteStations({{.name = "x-\xC3\xA4"
+                                "b"},
+                       {.name = "\xC3\x84rger"},
+                       {.name = "x-\xC3\x84"}},
                       pszCurrent);
-        Run(
-            [&]
-            {
-                EXPECT_EQ(SelectedText(),
-                          pszCurrent[0] == 'X' ? "x-\xC3\x84" : "\xC3\x84rger");
-            });
+        Run([&]
+            { EXPECT_EQ(SelectedText(), pszCurrent[0] == 'X' ? "x-\xC3\x84" : "\xC3\x84rger"); });
     }
 }
 

@@ -72,7 +72,12 @@ TEST(StoreNames, AreThoseTheLoadEnters)
          Plain(3).Str(std::string("alpha\0x", 7)).ClassRef().Record("x").Get(),
          {"alpha", "beta"}},
         {"a name with a zero byte is cut there",
-         CArchiveBytes().Str("").Count(1).Str(std::string("ab\0c", 4)).NewClass().Record("ab")
+         CArchiveBytes()
+             .Str("")
+             .Count(1)
+             .Str(std::string("ab\0c", 4))
+             .NewClass()
+             .Record("ab")
              .Get(),
          {"ab"}},
         {"bytes after the last station", Plain().Raw("xyz").Get(), {"alpha", "beta"}},
@@ -82,9 +87,11 @@ TEST(StoreNames, AreThoseTheLoadEnters)
         {"a record referring back to the first",
          Plain(3).Str("gamma").Word(2).Get(),
          {"alpha", "beta"}},
-        {"the class named again", Plain(3).Str("gamma").NewClass().Record("gamma").Get(),
+        {"the class named again",
+         Plain(3).Str("gamma").NewClass().Record("gamma").Get(),
          {"alpha", "beta", "gamma"}},
-        {"an unknown class", CArchiveBytes().Str("").Count(1).Str("a").NewClass("CNothing").Get(),
+        {"an unknown class",
+         CArchiveBytes().Str("").Count(1).Str("a").NewClass("CNothing").Get(),
          {}},
     };
     for (const NamesCase& c : cases)
