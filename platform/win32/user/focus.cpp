@@ -67,9 +67,12 @@ void ForgetWindow(HWND hWnd)
         st.m_caret = CCaret{};
     if (st.m_hCloseBoxDown == hWnd)
         st.m_hCloseBoxDown = nullptr;
-    for (auto& [h, pWnd] : st.m_mapWindows)
-        if (pWnd->m_pDialog && pWnd->m_pDialog->m_hFocusSave == hWnd)
-            pWnd->m_pDialog->m_hFocusSave = nullptr;
+    st.m_mapWindows.ForEach(
+        [&](uintptr_t, const std::shared_ptr<CWindow>& pWnd)
+        {
+            if (pWnd->m_pDialog && pWnd->m_pDialog->m_hFocusSave == hWnd)
+                pWnd->m_pDialog->m_hFocusSave = nullptr;
+        });
 }
 
 } // namespace win32::detail

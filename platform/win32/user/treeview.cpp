@@ -11,6 +11,7 @@
 // Notifications may call back into the control, delete items or destroy the window: after
 // each one the control finds its items again by id and stops when the window is going away.
 
+#include "../kernel/keytable.h"
 #include "commctrl.h"
 #include "user_internal.h"
 #include "windows.h"
@@ -21,7 +22,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace win32::detail
@@ -131,6 +131,9 @@ char32_t FirstFolded(const std::string& text)
 {
     if (text.empty())
         return 0;
+    // An ASCII byte is the same character in every code page.
+    if (static_cast<unsigned char>(text[0]) < 0x80)
+        return FoldCase(char32_t(text[0]));
     wchar_t wide[kMaxCharBytes];
     const int n =
         MultiByteToWideChar(CP_ACP, 0, text.data(), int(std::min(text.size(), kMaxCharBytes)), wide,
@@ -217,6 +220,12 @@ public:
         m_root.m_nState = TVIS_EXPANDED;
         m_root.m_nDepth = -1;
     }
+    ~CTreeView()
+    {
+        m_items.ForEach([](uintptr_t, CTreeItem* p) { delete p; });
+    }
+    CTreeView(const CTreeView&) = delete;
+    CTreeView& operator=(const CTreeView&) = delete;
 
     LRESULT WndProc(UINT uMsg, WPARAM wParam, LPARAM lParam);
 
@@ -282,7 +291,8 @@ private:
 
     HWND m_hWnd;
     CTreeItem m_root; // the invisible parent of the top-level items (TVI_ROOT)
-    std::unordered_map<uintptr_t, std::unique_ptr<CTreeItem>> m_mapItems;
+    // Every item by its handle's number; the view owns them.
+    CKeyTable<CTreeItem*> m_items;
     CTreeItem* m_pSel = nullptr;
     CTreeItem* m_pDrop = nullptr;
     CTreeItem* m_pHot = nullptr;
@@ -306,8 +316,8 @@ CTreeItem* CTreeView::FindId(uintptr_t nId) const
 {
     if (nId == 0)
         return nullptr;
-    auto it = m_mapItems.find(nId);
-    return it != m_mapItems.end() ? it->second.get() : nullptr;
+    CTreeItem* const* pp = m_items.Find(nId);
+    return pp != nullptr ? *pp : nullptr;
 }
 
 uint32_t CTreeView::NextPriority()
@@ -593,6 +603,9 @@ HTREEITEM CTreeView::InsertItem(const TVINSERTSTRUCTA* pis)
     }
 
     x->m_nId = NextItemId();
+    // Known by its handle before it is linked in: a table that cannot grow refuses the item.
+    if (!m_items.Insert(x->m_nId, x))
+        return nullptr;
     x->m_pParent = pParent;
     x->m_nDepth = pParent->m_nDepth + 1;
     x->m_pPrev = pAfter;
@@ -608,7 +621,7 @@ HTREEITEM CTreeView::InsertItem(const TVINSERTSTRUCTA* pis)
     TreapInsertAfter(pParent, pAfter, x);
     if (pParent != &m_root)
         Propagate(pParent);
-    m_mapItems.emplace(x->m_nId, std::move(pNew));
+    pNew.release();
 
     // Rows inserted above the first row shown push it down, so the view stays where it was.
     // A row more never makes the first row shown fall past the end: no clamping (and no
@@ -682,9 +695,9 @@ BOOL CTreeView::DeleteItem(HTREEITEM h)
             m_pDrop = nullptr;
         if (p == m_pSel)
             m_pSel = nullptr;
-        auto it = m_mapItems.find(p->m_nId);
-        gone.push_back(std::move(it->second));
-        m_mapItems.erase(it);
+        CTreeItem* pGone = nullptr;
+        m_items.Remove(p->m_nId, pGone);
+        gone.emplace_back(pGone);
     }
     Invalidate();
 
@@ -723,9 +736,9 @@ BOOL CTreeView::DeleteAll(bool bNotifySelection)
         stack.pop_back();
         for (CTreeItem* c = p->m_pLastChild; c != nullptr; c = c->m_pPrev)
             stack.push_back(c);
-        auto it = m_mapItems.find(p->m_nId);
-        gone.push_back(std::move(it->second));
-        m_mapItems.erase(it);
+        CTreeItem* pGone = nullptr;
+        m_items.Remove(p->m_nId, pGone);
+        gone.emplace_back(pGone);
     }
     m_root.m_pFirstChild = m_root.m_pLastChild = m_root.m_pChildTreap = nullptr;
     m_pSel = m_pDrop = m_pHot = nullptr;
@@ -1653,7 +1666,7 @@ LRESULT CTreeView::WndProc(UINT uMsg, WPARAM wParam, LPARAM lParam)
     case TVM_GETITEMRECT:
         return GetItemRect(reinterpret_cast<RECT*>(lParam), BOOL(wParam));
     case TVM_GETCOUNT:
-        return LRESULT(m_mapItems.size());
+        return LRESULT(m_items.Size());
     case TVM_GETINDENT:
         return m_nIndent;
     case TVM_SETINDENT:

@@ -21,25 +21,25 @@ CUserState& State()
 CWindow* LookupWindow(HWND hWnd)
 {
     auto& st = State();
-    auto it = st.m_mapWindows.find(reinterpret_cast<uintptr_t>(hWnd));
-    if (hWnd == nullptr || it == st.m_mapWindows.end())
+    const std::shared_ptr<CWindow>* pp = st.m_mapWindows.Find(reinterpret_cast<uintptr_t>(hWnd));
+    if (pp == nullptr)
     {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
-    return it->second.get();
+    return pp->get();
 }
 
 std::shared_ptr<CWindow> HoldWindow(HWND hWnd)
 {
     auto& st = State();
-    auto it = st.m_mapWindows.find(reinterpret_cast<uintptr_t>(hWnd));
-    if (hWnd == nullptr || it == st.m_mapWindows.end())
+    const std::shared_ptr<CWindow>* pp = st.m_mapWindows.Find(reinterpret_cast<uintptr_t>(hWnd));
+    if (pp == nullptr)
     {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
-    return it->second;
+    return *pp;
 }
 
 RECT NonClientInsets(DWORD dwStyle, DWORD dwExStyle, bool bDialog, int nHeight)
@@ -277,12 +277,14 @@ extern "C" BOOL UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance)
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
     }
-    for (const auto& [h, pWnd] : st.m_mapWindows)
-        if (pWnd->m_pClass == pClass)
-        {
-            SetLastError(ERROR_CLASS_HAS_WINDOWS);
-            return FALSE;
-        }
+    bool bInUse = false;
+    st.m_mapWindows.ForEach([&](uintptr_t, const std::shared_ptr<CWindow>& pWnd)
+                            { bInUse = bInUse || pWnd->m_pClass == pClass; });
+    if (bInUse)
+    {
+        SetLastError(ERROR_CLASS_HAS_WINDOWS);
+        return FALSE;
+    }
     st.m_arrClasses.erase(std::find(st.m_arrClasses.begin(), st.m_arrClasses.end(), pClass));
     return TRUE;
 }
@@ -495,7 +497,11 @@ extern "C" HWND CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWi
     else
         pWnd->m_hOwner = hWndParent ? TopLevelOf(hWndParent) : nullptr;
 
-    st.m_mapWindows.emplace(reinterpret_cast<uintptr_t>(hWnd), pWnd);
+    if (!st.m_mapWindows.Insert(reinterpret_cast<uintptr_t>(hWnd), pWnd))
+    {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     if (bChild)
         LookupWindow(hWndParent)->m_arrChildren.push_back(hWnd);
     else
@@ -577,7 +583,8 @@ extern "C" BOOL DestroyWindow(HWND hWnd)
     SendMessageA(hWnd, WM_NCDESTROY, 0, 0);
 
     Unlink(*pWnd);
-    st.m_mapWindows.erase(reinterpret_cast<uintptr_t>(hWnd));
+    std::shared_ptr<CWindow> pGone;
+    st.m_mapWindows.Remove(reinterpret_cast<uintptr_t>(hWnd), pGone);
     ForgetWindow(hWnd);
     if (bWasActive && st.m_hActive == nullptr)
     {
@@ -597,7 +604,7 @@ extern "C" BOOL DestroyWindow(HWND hWnd)
 extern "C" BOOL IsWindow(HWND hWnd)
 {
     auto& st = State();
-    return hWnd != nullptr && st.m_mapWindows.count(reinterpret_cast<uintptr_t>(hWnd)) != 0;
+    return st.m_mapWindows.Find(reinterpret_cast<uintptr_t>(hWnd)) != nullptr;
 }
 
 extern "C" BOOL IsChild(HWND hWndParent, HWND hWnd)

@@ -2,12 +2,12 @@
 // dialogs. Shared by the files of platform/win32/user; controls use user_internal.h instead.
 #pragma once
 
+#include "../kernel/keytable.h"
 #include "user_internal.h"
 
 #include <deque>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace win32::detail
@@ -75,7 +75,8 @@ struct CInputMessage
 
 struct CUserState
 {
-    std::unordered_map<uintptr_t, std::shared_ptr<CWindow>> m_mapWindows;
+    // Every window by its handle.
+    CKeyTable<std::shared_ptr<CWindow>> m_mapWindows;
     uintptr_t m_nNextHandle = 0x10000;
     std::vector<std::shared_ptr<CClass>> m_arrClasses;
     ATOM m_nNextAtom = 0xC000;

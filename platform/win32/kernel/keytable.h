@@ -1,0 +1,129 @@
+// A table from nonzero keys (addresses, handles) to small values: open addressing in one
+// array, so that an entry costs no allocation of its own. Entries move when others go; a
+// pointer into the table is good only until the next change.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+namespace win32::detail
+{
+
+template <typename Value> class CKeyTable
+{
+public:
+    size_t Size() const { return m_nCount; }
+
+    // The value of nKey, or null.
+    Value* Find(uintptr_t nKey)
+    {
+        if (m_nCount == 0 || nKey == 0)
+            return nullptr;
+        for (size_t i = SlotOf(nKey);; i = Next(i))
+        {
+            if (m_arrSlots[i].nKey == nKey)
+                return &m_arrSlots[i].value;
+            if (m_arrSlots[i].nKey == 0)
+                return nullptr;
+        }
+    }
+    const Value* Find(uintptr_t nKey) const { return const_cast<CKeyTable*>(this)->Find(nKey); }
+
+    // False when memory for a larger table runs out, or nKey is 0 or there already.
+    bool Insert(uintptr_t nKey, Value value)
+    {
+        if (nKey == 0 || Find(nKey) != nullptr)
+            return false;
+        if ((m_nCount + 1) * 2 > m_arrSlots.size() && !Grow())
+            return false;
+        size_t i = SlotOf(nKey);
+        while (m_arrSlots[i].nKey != 0)
+            i = Next(i);
+        m_arrSlots[i] = Slot{nKey, value};
+        ++m_nCount;
+        return true;
+    }
+
+    // Takes nKey out, giving its value; false when it is not there.
+    bool Remove(uintptr_t nKey, Value& value)
+    {
+        if (m_nCount == 0 || nKey == 0)
+            return false;
+        size_t i = SlotOf(nKey);
+        for (; m_arrSlots[i].nKey != nKey; i = Next(i))
+            if (m_arrSlots[i].nKey == 0)
+                return false;
+        value = m_arrSlots[i].value;
+        // Later entries of the same run move back into the hole, so that no search stops
+        // short of them.
+        for (size_t j = Next(i); m_arrSlots[j].nKey != 0; j = Next(j))
+        {
+            const size_t nHome = SlotOf(m_arrSlots[j].nKey);
+            // Stays when its home lies in (i, j], cyclically.
+            const bool bStays = i <= j ? (i < nHome && nHome <= j) : (i < nHome || nHome <= j);
+            if (!bStays)
+            {
+                m_arrSlots[i] = m_arrSlots[j];
+                i = j;
+            }
+        }
+        m_arrSlots[i] = Slot{};
+        --m_nCount;
+        return true;
+    }
+
+    // Calls f(key, value) for every entry, in no particular order.
+    template <typename F> void ForEach(F f) const
+    {
+        for (const Slot& slot : m_arrSlots)
+            if (slot.nKey != 0)
+                f(slot.nKey, slot.value);
+    }
+
+private:
+    struct Slot
+    {
+        uintptr_t nKey = 0;
+        Value value{};
+    };
+
+    size_t SlotOf(uintptr_t nKey) const
+    {
+        // Fibonacci hashing: keys in sequence and addresses alike spread over the table, whose
+        // size is a power of two.
+        const uint64_t nHash = static_cast<uint64_t>(nKey) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(nHash >> 32) & (m_arrSlots.size() - 1);
+    }
+    size_t Next(size_t i) const { return (i + 1) & (m_arrSlots.size() - 1); }
+
+    bool Grow()
+    {
+        std::vector<Slot> arrOld;
+        try
+        {
+            arrOld.assign(m_arrSlots.empty() ? 64 : m_arrSlots.size() * 2, Slot{});
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+        arrOld.swap(m_arrSlots);
+        for (const Slot& slot : arrOld)
+        {
+            if (slot.nKey == 0)
+                continue;
+            size_t i = SlotOf(slot.nKey);
+            while (m_arrSlots[i].nKey != 0)
+                i = Next(i);
+            m_arrSlots[i] = slot;
+        }
+        return true;
+    }
+
+    std::vector<Slot> m_arrSlots;
+    size_t m_nCount = 0;
+};
+
+} // namespace win32::detail
