@@ -15,7 +15,7 @@ namespace
 
 // The archive's buffer: large enough that reading or writing a big station file takes few
 // system calls.
-constexpr int kArchiveBuffer = 1 << 16;
+constexpr int kArchiveBuffer = 1 << 20;
 
 // Where a save must write: the station file, or what a symbolic link in its place points to, so
 // that a station file kept in a linked folder stays where it is.

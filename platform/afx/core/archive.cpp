@@ -565,6 +565,21 @@ void CArchive::CStoredMap::Rehash(size_t nSlots)
     }
 }
 
+void CArchive::CStoredMap::Prefetch(const void* p) const
+{
+    if (!m_arrSlots.empty())
+        __builtin_prefetch(&m_arrSlots[SlotOf(p)]);
+}
+
+void CArchive::PrepareToStore(const CObject* pOb) const
+{
+    if (IsStoring() && pOb != nullptr)
+    {
+        m_mapStored.Prefetch(pOb);
+        __builtin_prefetch(pOb);
+    }
+}
+
 void CArchive::SetStoreParams(UINT nHashSize, UINT /*nBlockSize*/)
 {
     // A table grows on its own past any size: what is made ahead stays modest.

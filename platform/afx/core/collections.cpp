@@ -387,8 +387,20 @@ void CMapStringToOb::Serialize(CArchive& ar)
     if (ar.IsStoring())
     {
         ar.WriteCount(static_cast<DWORD_PTR>(m_nCount));
+        // A few entries ahead, the archive is told which objects come: in a large map they
+        // and their places in its table of stored objects are far apart in memory, and are
+        // fetched while the entries before them are written.
+        constexpr int kAhead = 8;
+        const CAssoc* pAhead = m_pHead;
+        for (int i = 0; i < kAhead && pAhead != nullptr; ++i, pAhead = pAhead->pNext)
+            ar.PrepareToStore(pAhead->value);
         for (const CAssoc* p = m_pHead; p != nullptr; p = p->pNext)
         {
+            if (pAhead != nullptr)
+            {
+                ar.PrepareToStore(pAhead->value);
+                pAhead = pAhead->pNext;
+            }
             ar << p->key;
             ar << p->value;
         }

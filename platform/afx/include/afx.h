@@ -684,6 +684,8 @@ public:
     // before the first is written, so that a large store does not make it grow step by step.
     // nBlockSize is accepted; the table has no blocks.
     void SetStoreParams(UINT nHashSize = 2053, UINT nBlockSize = 128);
+    // Storing: a hint that pOb is written soon; changes nothing that is written.
+    void PrepareToStore(const CObject* pOb) const;
 
     // The schema of the object being read, while its Serialize runs; (UINT)-1 otherwise.
     UINT m_nObjectSchema;
@@ -719,6 +721,8 @@ private:
         bool Insert(const void* p, DWORD nIndex);
         // Room for nCount addresses before the table grows.
         void Reserve(size_t nCount);
+        // Starts fetching the place where p would be found.
+        void Prefetch(const void* p) const;
 
     private:
         struct Slot
