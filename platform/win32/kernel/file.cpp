@@ -324,9 +324,14 @@ extern "C"
             SetLastError(ERROR_BAD_FILE_TYPE);
             return INVALID_HANDLE_VALUE;
         }
-        const int nStatusFlags = fcntl(nFd, F_GETFL);
-        if (nStatusFlags >= 0)
-            fcntl(nFd, F_SETFL, nStatusFlags & ~O_NONBLOCK);
+        // Reads and writes of a regular file never wait either way; a device's would not wait
+        // with the flag left on.
+        if (!S_ISREG(st.st_mode))
+        {
+            const int nStatusFlags = fcntl(nFd, F_GETFL);
+            if (nStatusFlags >= 0)
+                fcntl(nFd, F_SETFL, nStatusFlags & ~O_NONBLOCK);
+        }
         // Lock before truncating: an opener that is refused must leave the file as it was.
         if (!TakeLock(nFd, dwShareMode == 0))
         {
