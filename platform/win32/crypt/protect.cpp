@@ -79,27 +79,38 @@ private:
     uint64_t m_nCounter = 0;
 };
 
-// The authenticated data: the blob's head, then the entropy. Wiped when done, as the entropy
-// may be a secret of the caller's.
+// The authenticated data: the blob's head, then the entropy. Without entropy that is the head
+// as it stands; with it, a copy of both, wiped when done, as the entropy may be a secret of the
+// caller's.
 class CAssociatedData
 {
 public:
     CAssociatedData(const unsigned char* pHead, size_t nHead, const DATA_BLOB* pEntropy)
+        : m_pData(pHead), m_nSize(nHead)
     {
         const size_t nEntropy = pEntropy != nullptr ? pEntropy->cbData : 0;
+        if (nEntropy == 0)
+            return;
         m_arrBytes.resize(nHead + nEntropy);
         memcpy(m_arrBytes.data(), pHead, nHead);
-        if (nEntropy > 0)
-            memcpy(m_arrBytes.data() + nHead, pEntropy->pbData, nEntropy);
+        memcpy(m_arrBytes.data() + nHead, pEntropy->pbData, nEntropy);
+        m_pData = m_arrBytes.data();
+        m_nSize = m_arrBytes.size();
     }
-    ~CAssociatedData() { sodium_memzero(m_arrBytes.data(), m_arrBytes.size()); }
+    ~CAssociatedData()
+    {
+        if (!m_arrBytes.empty())
+            sodium_memzero(m_arrBytes.data(), m_arrBytes.size());
+    }
     CAssociatedData(const CAssociatedData&) = delete;
     CAssociatedData& operator=(const CAssociatedData&) = delete;
 
-    const unsigned char* Data() const { return m_arrBytes.data(); }
-    size_t Size() const { return m_arrBytes.size(); }
+    const unsigned char* Data() const { return m_pData; }
+    size_t Size() const { return m_nSize; }
 
 private:
+    const unsigned char* m_pData;
+    size_t m_nSize;
     std::vector<unsigned char> m_arrBytes;
 };
 
