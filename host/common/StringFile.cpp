@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -171,7 +173,13 @@ std::string DefaultStringFile()
     std::string strLibrary = info.dli_fname;
     const size_t nSlash = strLibrary.find_last_of('/');
     const std::string strLibDir = nSlash == std::string::npos ? "." : strLibrary.substr(0, nSlash);
-    return strLibDir + "/../share/zarvo/strings.ini";
+    // The data directory resolved once: the file is looked at on every call, and a path
+    // without the ".." costs less to look up.
+    const std::string strShare = strLibDir + "/../share/zarvo";
+    char szResolved[PATH_MAX];
+    if (realpath(strShare.c_str(), szResolved) != nullptr)
+        return std::string(szResolved) + "/strings.ini";
+    return strShare + "/strings.ini";
 }
 
 std::optional<std::string> ReadStringFile()
