@@ -9,15 +9,15 @@
 // the default file whole, so a key it lacks gives strDefault. The file is an INI file: section
 // and key names ignore ASCII letter case, lines starting with ';' or '#' are comments, the
 // first match wins, and the value's bytes are kept as written after the blanks that follow
-// the '='. The file is read afresh on every call.
+// the '='. Every call sees the file as it is then; one left unchanged since the last call is
+// not read again.
 CString LoadStringFromFile(CString strSection, CString strKey, CString strDefault);
 
 // Writes the full path of the host's file number nNumber (14: the station file) into lpszPath,
-// a buffer of nSize bytes, zero-terminated, and makes the host's directory when it is missing.
-// The host's directory is $ZARVO_HOME, else $XDG_CONFIG_HOME/zarvo, else
-// $HOME/.config/zarvo; the directories it makes are private to the user (0700).
-// FALSE, with an empty path, for an unknown number, a path that does not fit or a directory
-// that cannot be made.
+// a buffer of nSize bytes, zero-terminated. It makes nothing: whoever writes the file makes the
+// missing directories. The host's directory is $ZARVO_HOME, else $XDG_CONFIG_HOME/zarvo, else
+// $HOME/.config/zarvo. FALSE, with an empty path, for an unknown number, an unknown host
+// directory or a path that does not fit.
 BOOL GetZarvoINIFileName(int nNumber, LPSTR lpszPath, int nSize);
 
 // Nonzero when lpszPath names an existing file; with nFlags 1 a directory counts too.

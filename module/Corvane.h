@@ -14,7 +14,8 @@
 extern "C"
 {
 
-    // Empties arrNames, then fills it with every station name in the store's order.
+    // Empties arrNames, then fills it with every station name in the store's order. When the
+    // station file cannot be read it stays empty, and the last error says why.
     void RetriveFTPStation(CStringArray& arrNames);
     typedef void (*PFN_RETRIVEFTPSTATION)(CStringArray& arrNames);
 
