@@ -161,11 +161,15 @@ template <typename T> [[gnu::always_inline]] inline void CArchive::WriteLE(T val
         EnsureWritable(sizeof(T));
     using U = std::make_unsigned_t<T>;
     U u = static_cast<U>(value);
+    // Through a local pointer: a store through a byte pointer could change the archive's own
+    // members, which the compiler would then read again after every byte.
+    BYTE* p = m_pBuf + m_nBufCur;
     for (size_t i = 0; i < sizeof(T); ++i)
     {
-        m_pBuf[m_nBufCur++] = static_cast<BYTE>(u & 0xFF);
+        p[i] = static_cast<BYTE>(u & 0xFF);
         u = static_cast<U>(u >> 8);
     }
+    m_nBufCur += sizeof(T);
 }
 
 template <typename T> [[gnu::always_inline]] inline T CArchive::ReadLE()
@@ -175,8 +179,9 @@ template <typename T> [[gnu::always_inline]] inline T CArchive::ReadLE()
         EnsureReadable(sizeof(T));
     using U = std::make_unsigned_t<T>;
     U u = 0;
+    const BYTE* p = m_pBuf + m_nBufCur;
     for (size_t i = 0; i < sizeof(T); ++i)
-        u = static_cast<U>(u | (static_cast<U>(m_pBuf[m_nBufCur + i]) << (8 * i)));
+        u = static_cast<U>(u | (static_cast<U>(p[i]) << (8 * i)));
     m_nBufCur += sizeof(T);
     return static_cast<T>(u);
 }
@@ -499,7 +504,7 @@ void CArchive::CheckMapCount() const
         AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
 }
 
-size_t CArchive::CStoredMap::SlotOf(const void* p) const
+[[gnu::always_inline]] inline size_t CArchive::CStoredMap::SlotOf(const void* p) const
 {
     // Fibonacci hashing of the address; the table's size is a power of two.
     const uint64_t nHash =
@@ -576,7 +581,13 @@ void CArchive::PrepareToStore(const CObject* pOb) const
     if (IsStoring() && pOb != nullptr)
     {
         m_mapStored.Prefetch(pOb);
-        __builtin_prefetch(pOb);
+        // The object's first lines, where a small object's members lie; fetching past its end
+        // does no harm.
+        constexpr size_t kLine = 64;
+        constexpr size_t kLines = 4;
+        const char* p = reinterpret_cast<const char*>(pOb);
+        for (size_t i = 0; i < kLines; ++i)
+            __builtin_prefetch(p + i * kLine);
     }
 }
 
@@ -597,8 +608,13 @@ void CArchive::WriteClass(const CRuntimeClass* pClassRef)
     EnsureWritable(0);
 
     DWORD nIndex = 0;
-    if (m_mapStored.Find(pClassRef, nIndex))
+    // Records of one class follow one another: the class last written is found at once.
+    if (pClassRef == m_pLastClass)
+        nIndex = m_nLastClassIndex;
+    if (pClassRef == m_pLastClass || m_mapStored.Find(pClassRef, nIndex))
     {
+        m_pLastClass = pClassRef;
+        m_nLastClassIndex = nIndex;
         if (nIndex < wBigObjectTag)
             WriteLE(static_cast<WORD>(wClassTag | nIndex));
         else

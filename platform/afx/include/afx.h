@@ -765,6 +765,9 @@ private:
     // Index 0 is the null reference; each new class and object takes the next.
     DWORD m_nMapCount;
     CStoredMap m_mapStored;
+    // The class written last and its index, once it was written.
+    const CRuntimeClass* m_pLastClass = nullptr;
+    DWORD m_nLastClassIndex = 0;
     std::vector<LoadEntry> m_arrLoaded;
 };
 
