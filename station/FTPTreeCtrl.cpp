@@ -5,6 +5,8 @@
 
 #include <ZarvoCommon.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -21,6 +23,10 @@ constexpr int kArchiveBuffer = 1 << 20;
 // that a station file kept in a linked folder stays where it is.
 CString SaveTarget(const CString& strPath)
 {
+    // Only a link needs resolving; anything else is written where it is.
+    struct stat st;
+    if (lstat(strPath, &st) != 0 || !S_ISLNK(st.st_mode))
+        return strPath;
     const HANDLE hFile = CreateFileA(strPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)

@@ -166,10 +166,10 @@ TEST_F(StoreHardening, ASaveThatFailsAtAnyStepLeavesTheOldFile)
         DWORD dwError;
     };
     const Case cases[] = {
-        {"creating the aside file", FILEFAULT_CREATE, 1, ERROR_ACCESS_DENIED},
+        {"creating the aside file", FILEFAULT_CREATE, 0, ERROR_ACCESS_DENIED},
         {"the first write", FILEFAULT_WRITE, 0, ERROR_DISK_FULL},
         {"the flush", FILEFAULT_FLUSH, 0, ERROR_WRITE_FAULT},
-        {"closing the aside file", FILEFAULT_CLOSE, 1, ERROR_WRITE_FAULT},
+        {"closing the aside file", FILEFAULT_CLOSE, 0, ERROR_WRITE_FAULT},
         {"the rename", FILEFAULT_MOVE, 0, ERROR_ACCESS_DENIED},
     };
     for (const Case& c : cases)

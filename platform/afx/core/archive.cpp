@@ -7,6 +7,7 @@
 #include "afximpl.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -164,11 +165,14 @@ template <typename T> [[gnu::always_inline]] inline void CArchive::WriteLE(T val
     // Through a local pointer: a store through a byte pointer could change the archive's own
     // members, which the compiler would then read again after every byte.
     BYTE* p = m_pBuf + m_nBufCur;
-    for (size_t i = 0; i < sizeof(T); ++i)
-    {
-        p[i] = static_cast<BYTE>(u & 0xFF);
-        u = static_cast<U>(u >> 8);
-    }
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(p, &u, sizeof(T));
+    else
+        for (size_t i = 0; i < sizeof(T); ++i)
+        {
+            p[i] = static_cast<BYTE>(u & 0xFF);
+            u = static_cast<U>(u >> 8);
+        }
     m_nBufCur += sizeof(T);
 }
 
@@ -180,8 +184,11 @@ template <typename T> [[gnu::always_inline]] inline T CArchive::ReadLE()
     using U = std::make_unsigned_t<T>;
     U u = 0;
     const BYTE* p = m_pBuf + m_nBufCur;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        u = static_cast<U>(u | (static_cast<U>(p[i]) << (8 * i)));
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(&u, p, sizeof(T));
+    else
+        for (size_t i = 0; i < sizeof(T); ++i)
+            u = static_cast<U>(u | (static_cast<U>(p[i]) << (8 * i)));
     m_nBufCur += sizeof(T);
     return static_cast<T>(u);
 }
