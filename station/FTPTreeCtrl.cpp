@@ -15,9 +15,11 @@
 namespace
 {
 
-// The archive's buffer: large enough that reading or writing a big station file takes few
-// system calls.
-constexpr int kArchiveBuffer = 1 << 20;
+// The archive's buffers. A save writes through a large one, so that a big station file goes to
+// the disk in few calls. A load reads through one that stays in the heap the process reuses: a
+// larger one would be mapped afresh, and faulted in, at every load.
+constexpr int kSaveBuffer = 1 << 20;
+constexpr int kLoadBuffer = 1 << 16;
 
 // Where a save must write: the station file, or what a symbolic link in its place points to, so
 // that a station file kept in a linked folder stays where it is.
@@ -257,7 +259,7 @@ void CFTPTreeCtrl::LoadFromBytes(const std::string& strBytes)
     try
     {
         CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete,
-                    static_cast<int>(std::min<size_t>(strBytes.size(), kArchiveBuffer)));
+                    static_cast<int>(std::min<size_t>(strBytes.size(), kLoadBuffer)));
         Serialize(ar);
         ar.Close();
     }
@@ -299,7 +301,7 @@ DWORD CFTPTreeCtrl::LoadStations(const CString& strPath)
             return ERROR_SUCCESS;
         // A small file needs no more buffer than its size.
         CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete,
-                    static_cast<int>(std::min<ULONGLONG>(nLength, kArchiveBuffer)));
+                    static_cast<int>(std::min<ULONGLONG>(nLength, kLoadBuffer)));
         Serialize(ar);
         ar.Close();
         file.Close();
@@ -375,7 +377,7 @@ DWORD CFTPTreeCtrl::SaveStations(const CString& strPath)
     CFile file(hTemp);
     try
     {
-        CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete, kArchiveBuffer);
+        CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete, kSaveBuffer);
         // Every record and its class.
         ar.SetStoreParams(
             static_cast<UINT>(std::min<INT_PTR>(m_mapFTPInfo.GetCount() + 1, UINT_MAX)));
