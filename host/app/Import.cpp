@@ -37,19 +37,9 @@ std::optional<EConflict> ParseConflict(const std::string& strValue)
     return std::nullopt;
 }
 
-// A site ready for the module: every text in the system code page and past the host's checks.
-struct CStationIn
-{
-    std::string m_strName;
-    std::string m_strIP;
-    int m_nPort = 21;
-    std::string m_strUser;
-    std::string m_strPassword;
-    std::string m_strMemo;
-    std::string m_strWhere;
-    // Why the site is not added; it keeps its place so that the summary follows the file.
-    std::string m_strSkip;
-};
+// A site ready for the module: every text in the system code page and past the host's checks;
+// a site skipped keeps its name, place and reason only.
+using CStationIn = CSite;
 
 // Quoted for the summary: anything from a file is shown escaped.
 std::string Quoted(const std::string& str)
@@ -142,7 +132,7 @@ bool ToStation(const CSite& site, CStationIn& station, std::string& strError)
     };
     const Field fields[] = {
         {site.m_strName, station.m_strName, "the name"},
-        {site.m_strHost, station.m_strIP, "the address"},
+        {site.m_strHost, station.m_strHost, "the address"},
         {site.m_strUser, station.m_strUser, "the user name"},
         {site.m_strPassword, station.m_strPassword, "the password"},
         {site.m_strMemo, station.m_strMemo, "the comment"},
@@ -170,7 +160,7 @@ std::string HostRefusal(const CStationIn& station)
     if (station.m_strName.empty())
         return "it has no name";
     for (const std::string& strProblem :
-         {CheckStationName(station.m_strName), CheckStationAddress(station.m_strIP),
+         {CheckStationName(station.m_strName), CheckStationAddress(station.m_strHost),
           CheckStationUser(station.m_strUser), CheckStationPassword(station.m_strPassword)})
         if (!strProblem.empty())
             return strProblem;
@@ -258,7 +248,7 @@ private:
     bool Store(const CStationIn& station, const std::string& strName, std::string& strError)
     {
         if (!m_bDryRun && !m_module.m_pfnAddNewFTPStation(
-                              strName.c_str(), station.m_strIP.c_str(), station.m_nPort,
+                              strName.c_str(), station.m_strHost.c_str(), station.m_nPort,
                               station.m_strUser.c_str(), station.m_strPassword.c_str(),
                               station.m_strMemo.c_str()))
         {
