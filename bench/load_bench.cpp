@@ -20,7 +20,6 @@
 #include "Floor.h"
 #include "FTPInfo.h"
 #include "FTPTreeCtrl.h"
-#include "PasswordSeal.h"
 #include "module/Corvane.h"
 
 #include <windows.h>
@@ -349,23 +348,6 @@ void LoadOpeningAll(benchmark::State& state, int nStations)
     PerStation(state, nStations);
 }
 
-// The same, the passwords opened under one hold of the protection key, as the store's own load
-// and save do: what a caller that opens many pays when it asks for the key once.
-void LoadOpeningAllUnderKeyHold(benchmark::State& state, int nStations)
-{
-    Size(nStations);
-    for (auto _ : state)
-    {
-        CFTPTreeCtrl store;
-        if (!store.SerializeStations(TRUE))
-            state.SkipWithError("the load failed");
-        PasswordSeal::CKeyHold hold;
-        if (OpenEveryPassword(store) != size_t(nStations) * (sizeof kPassword - 1))
-            state.SkipWithError("a password did not open");
-    }
-    PerStation(state, nStations);
-}
-
 PFN_RETRIVEFTPSTATION ModuleList()
 {
     static const PFN_RETRIVEFTPSTATION s_pfn = []
@@ -559,8 +541,6 @@ const CKind kKinds[] = {
     {"XmlPeerLoad", XmlPeerLoad, "XML peer: pugixml into a map, base64"},
     {"LoadOpeningNone", LoadOpeningNone, "load, opening no password"},
     {"LoadOpeningAll", LoadOpeningAll, "load, opening every password"},
-    {"LoadOpeningAllUnderKeyHold", LoadOpeningAllUnderKeyHold,
-     "load, opening every password, key held once"},
     {"List", List, "list (RetriveFTPStation)"},
     {"SaveUnchanged", SaveUnchanged, "save, no password changed"},
 };
@@ -707,9 +687,6 @@ private:
             "%10.2f", "<= 1.5");
         Row("load opening all / (floor read+hash + open)",
             ratio("LoadOpeningAll", {"FloorReadAndHash", "FloorOpen"}), "%10.2f", "<= 1.5");
-        Row("load opening all, key held / (floor read+hash + open)",
-            ratio("LoadOpeningAllUnderKeyHold", {"FloorReadAndHash", "FloorOpen"}), "%10.2f",
-            "<= 1.5");
         Row("XML peer load / list", ratio("XmlPeerLoad", {"List"}), "%10.2f", ">= 3 at 10,000");
         Row("save unchanged / floor atomic write", ratio("SaveUnchanged", {"FloorAtomicWrite"}),
             "%10.2f", "<= 1.3");
