@@ -52,6 +52,29 @@ std::vector<wchar_t> Utf16ToWide(const BYTE* p, size_t nUnits)
     return arr;
 }
 
+using CStoredMap = win32::detail::CKeyTable<DWORD>;
+
+uintptr_t KeyOf(const void* p)
+{
+    return reinterpret_cast<uintptr_t>(p);
+}
+
+bool FindStored(const CStoredMap& map, const void* p, DWORD& nIndex)
+{
+    const DWORD* pIndex = map.Find(KeyOf(p));
+    if (pIndex == nullptr)
+        return false;
+    nIndex = *pIndex;
+    return true;
+}
+
+// Enters what was not stored before; running out of memory is reported as such.
+void EnterStored(CStoredMap& map, const void* p, DWORD nIndex)
+{
+    if (!map.Insert(KeyOf(p), nIndex))
+        AfxThrowMemoryException();
+}
+
 } // namespace
 
 CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize, void* lpBuf)
@@ -511,90 +534,12 @@ void CArchive::CheckMapCount() const
         AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
 }
 
-[[gnu::always_inline]] inline size_t CArchive::CStoredMap::SlotOf(const void* p) const
-{
-    // Fibonacci hashing of the address; the table's size is a power of two.
-    const uint64_t nHash =
-        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(nHash >> 32) & (m_arrSlots.size() - 1);
-}
-
-bool CArchive::CStoredMap::Find(const void* p, DWORD& nIndex) const
-{
-    if (m_nCount == 0)
-        return false;
-    for (size_t i = SlotOf(p);; i = (i + 1) & (m_arrSlots.size() - 1))
-    {
-        if (m_arrSlots[i].p == nullptr)
-            return false;
-        if (m_arrSlots[i].p == p)
-        {
-            nIndex = m_arrSlots[i].nIndex;
-            return true;
-        }
-    }
-}
-
-bool CArchive::CStoredMap::Insert(const void* p, DWORD nIndex)
-{
-    if ((m_nCount + 1) * 2 > m_arrSlots.size())
-        Grow();
-    size_t i = SlotOf(p);
-    for (; m_arrSlots[i].p != nullptr; i = (i + 1) & (m_arrSlots.size() - 1))
-        if (m_arrSlots[i].p == p)
-            return false;
-    m_arrSlots[i] = Slot{p, nIndex};
-    ++m_nCount;
-    return true;
-}
-
-void CArchive::CStoredMap::Grow()
-{
-    Rehash(std::max<size_t>(m_arrSlots.size() * 2, 64));
-}
-
-void CArchive::CStoredMap::Reserve(size_t nCount)
-{
-    size_t nSlots = 64;
-    while (nSlots < nCount * 2)
-        nSlots *= 2;
-    if (nSlots > m_arrSlots.size())
-        Rehash(nSlots);
-}
-
-void CArchive::CStoredMap::Rehash(size_t nSlots)
-{
-    std::vector<Slot> arrOld(nSlots, Slot{nullptr, 0});
-    arrOld.swap(m_arrSlots);
-    for (const Slot& slot : arrOld)
-    {
-        if (slot.p == nullptr)
-            continue;
-        size_t i = SlotOf(slot.p);
-        while (m_arrSlots[i].p != nullptr)
-            i = (i + 1) & (m_arrSlots.size() - 1);
-        m_arrSlots[i] = slot;
-    }
-}
-
-void CArchive::CStoredMap::Prefetch(const void* p) const
-{
-    if (!m_arrSlots.empty())
-        __builtin_prefetch(&m_arrSlots[SlotOf(p)]);
-}
-
 void CArchive::PrepareToStore(const CObject* pOb) const
 {
     if (IsStoring() && pOb != nullptr)
     {
-        m_mapStored.Prefetch(pOb);
-        // The object's first lines, where a small object's members lie; fetching past its end
-        // does no harm.
-        constexpr size_t kLine = 64;
-        constexpr size_t kLines = 4;
-        const char* p = reinterpret_cast<const char*>(pOb);
-        for (size_t i = 0; i < kLines; ++i)
-            __builtin_prefetch(p + i * kLine);
+        m_mapStored.Prefetch(KeyOf(pOb));
+        __builtin_prefetch(pOb);
     }
 }
 
@@ -602,8 +547,8 @@ void CArchive::SetStoreParams(UINT nHashSize, UINT /*nBlockSize*/)
 {
     // A table grows on its own past any size: what is made ahead stays modest.
     constexpr size_t kMaxReserved = size_t(1) << 22;
-    if (IsStoring())
-        m_mapStored.Reserve(std::min<size_t>(nHashSize, kMaxReserved));
+    if (IsStoring() && !m_mapStored.Reserve(std::min<size_t>(nHashSize, kMaxReserved)))
+        AfxThrowMemoryException();
 }
 
 void CArchive::WriteClass(const CRuntimeClass* pClassRef)
@@ -618,7 +563,7 @@ void CArchive::WriteClass(const CRuntimeClass* pClassRef)
     // Records of one class follow one another: the class last written is found at once.
     if (pClassRef == m_pLastClass)
         nIndex = m_nLastClassIndex;
-    if (pClassRef == m_pLastClass || m_mapStored.Find(pClassRef, nIndex))
+    if (pClassRef == m_pLastClass || FindStored(m_mapStored, pClassRef, nIndex))
     {
         m_pLastClass = pClassRef;
         m_nLastClassIndex = nIndex;
@@ -634,7 +579,7 @@ void CArchive::WriteClass(const CRuntimeClass* pClassRef)
     CheckMapCount();
     WriteLE(wNewClassTag);
     pClassRef->Store(*this);
-    m_mapStored.Insert(pClassRef, m_nMapCount++);
+    EnterStored(m_mapStored, pClassRef, m_nMapCount++);
 }
 
 void CArchive::WriteObject(const CObject* pOb)
@@ -646,7 +591,7 @@ void CArchive::WriteObject(const CObject* pOb)
         return;
     }
     DWORD nIndex = 0;
-    if (m_mapStored.Find(pOb, nIndex))
+    if (FindStored(m_mapStored, pOb, nIndex))
     {
         if (nIndex < wBigObjectTag)
             WriteLE(static_cast<WORD>(nIndex));
@@ -660,7 +605,7 @@ void CArchive::WriteObject(const CObject* pOb)
     WriteClass(pOb->GetRuntimeClass());
     CheckMapCount();
     // Entered before its data, so that the object's own Serialize may refer back to it.
-    m_mapStored.Insert(pOb, m_nMapCount++);
+    EnterStored(m_mapStored, pOb, m_nMapCount++);
     const_cast<CObject*>(pOb)->Serialize(*this);
 }
 
@@ -669,8 +614,8 @@ void CArchive::MapObject(const CObject* pOb)
     CheckMapCount();
     if (IsStoring())
     {
-        if (pOb != nullptr && m_mapStored.Insert(pOb, m_nMapCount))
-            ++m_nMapCount;
+        if (pOb != nullptr && m_mapStored.Find(KeyOf(pOb)) == nullptr)
+            EnterStored(m_mapStored, pOb, m_nMapCount++);
     }
     else
     {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <windows.h>
+#include <keytable.h>
 
 #include <cassert>
 #include <cstdarg>
@@ -710,34 +711,6 @@ private:
         UINT nSchema;
         LoadKind kind;
     };
-    // What a storing archive has written, by address, with its index: open addressing in one
-    // array, so that each object costs no allocation of its own.
-    class CStoredMap
-    {
-    public:
-        // False when the address is not there.
-        bool Find(const void* p, DWORD& nIndex) const;
-        // False (and nothing changed) when the address is there already.
-        bool Insert(const void* p, DWORD nIndex);
-        // Room for nCount addresses before the table grows.
-        void Reserve(size_t nCount);
-        // Starts fetching the place where p would be found.
-        void Prefetch(const void* p) const;
-
-    private:
-        struct Slot
-        {
-            const void* p;
-            DWORD nIndex;
-        };
-        size_t SlotOf(const void* p) const;
-        void Grow();
-        void Rehash(size_t nSlots);
-
-        std::vector<Slot> m_arrSlots;
-        size_t m_nCount = 0;
-    };
-
     void FillBuffer(UINT nBytesNeeded);
     void EnsureReadable(UINT nBytes);
     void EnsureWritable(UINT nBytes);
@@ -764,7 +737,8 @@ private:
     UINT m_nBufMax;
     // Index 0 is the null reference; each new class and object takes the next.
     DWORD m_nMapCount;
-    CStoredMap m_mapStored;
+    // What a storing archive has written, by address, with its index.
+    win32::detail::CKeyTable<DWORD> m_mapStored;
     // The class written last and its index, once it was written.
     const CRuntimeClass* m_pLastClass = nullptr;
     DWORD m_nLastClassIndex = 0;

@@ -3,7 +3,7 @@
 // what it did not hand out instead of corrupting the heap, and wipes a block before it goes.
 #include <windows.h>
 
-#include "keytable.h"
+#include <keytable.h>
 
 #include <cstdint>
 #include <cstdlib>

@@ -11,7 +11,7 @@
 // Notifications may call back into the control, delete items or destroy the window: after
 // each one the control finds its items again by id and stops when the window is going away.
 
-#include "../kernel/keytable.h"
+#include <keytable.h>
 #include "commctrl.h"
 #include "user_internal.h"
 #include "windows.h"

@@ -2,7 +2,7 @@
 // dialogs. Shared by the files of platform/win32/user; controls use user_internal.h instead.
 #pragma once
 
-#include "../kernel/keytable.h"
+#include <keytable.h>
 #include "user_internal.h"
 
 #include <deque>

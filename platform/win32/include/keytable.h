@@ -1,6 +1,7 @@
-// A table from nonzero keys (addresses, handles) to small values: open addressing in one
-// array, so that an entry costs no allocation of its own. Entries move when others go; a
-// pointer into the table is good only until the next change.
+// Platform addition, not part of the system's interface: the table the stand-in's libraries
+// keep their objects in. It maps nonzero keys (addresses, handles) to small values with open
+// addressing in one array, so that an entry costs no allocation of its own. Entries move when
+// others go; a pointer into the table is good only until the next change.
 #pragma once
 
 #include <cstddef>
@@ -74,6 +75,22 @@ public:
         return true;
     }
 
+    // Room for nCount entries before the table grows; false when memory runs out.
+    bool Reserve(size_t nCount)
+    {
+        size_t nSlots = 64;
+        while (nSlots < nCount * 2)
+            nSlots *= 2;
+        return nSlots <= m_arrSlots.size() || Rehash(nSlots);
+    }
+
+    // Starts fetching the place where nKey is found or would go, for a look-up soon after.
+    void Prefetch(uintptr_t nKey) const
+    {
+        if (!m_arrSlots.empty())
+            __builtin_prefetch(&m_arrSlots[SlotOf(nKey)]);
+    }
+
     // Calls f(key, value) for every entry, in no particular order.
     template <typename F> void ForEach(F f) const
     {
@@ -89,7 +106,7 @@ private:
         Value value{};
     };
 
-    size_t SlotOf(uintptr_t nKey) const
+    [[gnu::always_inline]] size_t SlotOf(uintptr_t nKey) const
     {
         // Fibonacci hashing: keys in sequence and addresses alike spread over the table, whose
         // size is a power of two.
@@ -98,12 +115,14 @@ private:
     }
     size_t Next(size_t i) const { return (i + 1) & (m_arrSlots.size() - 1); }
 
-    bool Grow()
+    bool Grow() { return Rehash(m_arrSlots.empty() ? 64 : m_arrSlots.size() * 2); }
+
+    bool Rehash(size_t nSlots)
     {
         std::vector<Slot> arrOld;
         try
         {
-            arrOld.assign(m_arrSlots.empty() ? 64 : m_arrSlots.size() * 2, Slot{});
+            arrOld.assign(nSlots, Slot{});
         }
         catch (const std::bad_alloc&)
         {
