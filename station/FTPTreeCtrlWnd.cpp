@@ -13,28 +13,6 @@ constexpr DWORD kTreeStyles = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | T
                               TVS_TRACKSELECT;
 constexpr UINT kItemMask = TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM | TVIF_SELECTEDIMAGE;
 
-unsigned char LowerAscii(unsigned char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-// _mbsicmp(a, b) == 0, asked once per station as the tree fills. Bytes below 0x80 at the start
-// are single characters in every code page, compared as their ASCII letters: two names that
-// differ there differ, and two such names of ASCII alone are decided without the code page.
-bool SameNameIgnoringCase(LPCSTR pszA, LPCSTR pszB)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(pszA);
-    const auto* q = reinterpret_cast<const unsigned char*>(pszB);
-    for (; *p < 0x80 && *q < 0x80; ++p, ++q)
-    {
-        if (LowerAscii(*p) != LowerAscii(*q))
-            return false;
-        if (*p == '\0')
-            return true;
-    }
-    return _mbsicmp(p, q) == 0;
-}
-
 } // namespace
 
 BEGIN_MESSAGE_MAP(CFTPTreeCtrl, CTreeCtrl)
@@ -71,7 +49,8 @@ void CFTPTreeCtrl::LoadTree()
             DefWindowProc(TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&tvis)));
         if (hFirst == nullptr)
             hFirst = hItem;
-        if (SameNameIgnoringCase(m_strCurFTPName, strName))
+        if (_mbsicmp(reinterpret_cast<const unsigned char*>(static_cast<LPCSTR>(m_strCurFTPName)),
+                     reinterpret_cast<const unsigned char*>(static_cast<LPCSTR>(strName))) == 0)
             hCurrent = hItem;
     }
 

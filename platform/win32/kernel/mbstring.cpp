@@ -89,6 +89,18 @@ extern "C" int _mbsicmp(const unsigned char* string1, const unsigned char* strin
     }
     const unsigned char* p = string1;
     const unsigned char* q = string2;
+    // Names are mostly ASCII. A byte below 0x80 at a character's start is that ASCII character
+    // in every code page, compared as every page compares it: the common start is decided
+    // without asking which page is set.
+    for (; *p < 0x80 && *q < 0x80; ++p, ++q)
+    {
+        const unsigned char a = LowerAscii(*p);
+        const unsigned char b = LowerAscii(*q);
+        if (a != b)
+            return Sign(a, b);
+        if (a == 0)
+            return 0;
+    }
     const UINT nCodePage = GetACP();
     if (nCodePage != CP_UTF8)
     {
