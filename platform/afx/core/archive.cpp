@@ -539,7 +539,13 @@ void CArchive::PrepareToStore(const CObject* pOb) const
     if (IsStoring() && pOb != nullptr)
     {
         m_mapStored.Prefetch(KeyOf(pOb));
-        __builtin_prefetch(pOb);
+        // The object's first lines, where a small object's members lie; fetching past its end
+        // does no harm.
+        constexpr size_t kLine = 64;
+        constexpr size_t kLines = 4;
+        const char* p = reinterpret_cast<const char*>(pOb);
+        for (size_t i = 0; i < kLines; ++i)
+            __builtin_prefetch(p + i * kLine);
     }
 }
 

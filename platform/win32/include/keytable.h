@@ -87,8 +87,10 @@ public:
     // Starts fetching the place where nKey is found or would go, for a look-up soon after.
     void Prefetch(uintptr_t nKey) const
     {
-        if (!m_arrSlots.empty())
-            __builtin_prefetch(&m_arrSlots[SlotOf(nKey)]);
+        // No test of the table's size and the mask kept, not computed: GCC 12 drops a prefetch
+        // whose address it works out from the vector's bounds. An empty table fetches its null
+        // start, which a prefetch may do.
+        __builtin_prefetch(m_arrSlots.data() + (HashOf(nKey) & m_nMask));
     }
 
     // Calls f(key, value) for every entry, in no particular order.
@@ -106,14 +108,14 @@ private:
         Value value{};
     };
 
-    [[gnu::always_inline]] size_t SlotOf(uintptr_t nKey) const
+    // Fibonacci hashing: keys in sequence and addresses alike spread over the table, whose
+    // size is a power of two.
+    static size_t HashOf(uintptr_t nKey)
     {
-        // Fibonacci hashing: keys in sequence and addresses alike spread over the table, whose
-        // size is a power of two.
-        const uint64_t nHash = static_cast<uint64_t>(nKey) * 0x9E3779B97F4A7C15ull;
-        return static_cast<size_t>(nHash >> 32) & (m_arrSlots.size() - 1);
+        return static_cast<size_t>((static_cast<uint64_t>(nKey) * 0x9E3779B97F4A7C15ull) >> 32);
     }
-    size_t Next(size_t i) const { return (i + 1) & (m_arrSlots.size() - 1); }
+    size_t SlotOf(uintptr_t nKey) const { return HashOf(nKey) & m_nMask; }
+    size_t Next(size_t i) const { return (i + 1) & m_nMask; }
 
     bool Grow() { return Rehash(m_arrSlots.empty() ? 64 : m_arrSlots.size() * 2); }
 
@@ -129,6 +131,7 @@ private:
             return false;
         }
         arrOld.swap(m_arrSlots);
+        m_nMask = m_arrSlots.size() - 1;
         for (const Slot& slot : arrOld)
         {
             if (slot.nKey == 0)
@@ -142,6 +145,8 @@ private:
     }
 
     std::vector<Slot> m_arrSlots;
+    // The table's size less one, once it has slots.
+    size_t m_nMask = 0;
     size_t m_nCount = 0;
 };
 
