@@ -96,17 +96,17 @@ void CFTPInfo::Serialize(CArchive& ar)
     }
     else
     {
-        CString strStoredPassword;
-        ar >> m_strName >> m_strIP >> m_nPort >> m_strUserName >> strStoredPassword >> m_strMemo >>
-            m_bAnonymous;
         PasswordSeal::Wipe(m_strPassword);
         PasswordSeal::Wipe(m_strOpenedPassword);
         m_bPasswordOpened = FALSE;
-        m_strSealedPassword.Empty();
-        if (PasswordSeal::IsSealed(strStoredPassword))
-            m_strSealedPassword = std::move(strStoredPassword);
-        else
+        // Read where a sealed password stays, the usual case.
+        ar >> m_strName >> m_strIP >> m_nPort >> m_strUserName >> m_strSealedPassword >>
+            m_strMemo >> m_bAnonymous;
+        if (!PasswordSeal::IsSealed(m_strSealedPassword))
+        {
             // A clear password from an older file: sealed at the next save.
-            m_strPassword = std::move(strStoredPassword);
+            m_strPassword = m_strSealedPassword;
+            PasswordSeal::Wipe(m_strSealedPassword);
+        }
     }
 }

@@ -468,6 +468,19 @@ CArchive& AFXAPI operator<<(CArchive& ar, const CString& string)
 
 CArchive& AFXAPI operator>>(CArchive& ar, CString& string)
 {
+    // Most strings are short and in the buffer whole, their one-byte length with them: taken
+    // from there straight into the string's storage.
+    if (ar.IsLoading() && ar.m_nBufCur < ar.m_nBufMax)
+    {
+        const UINT nShort = ar.m_pBuf[ar.m_nBufCur];
+        if (nShort < 0xFF && ar.m_nBufMax - ar.m_nBufCur > nShort)
+        {
+            string.SetString(reinterpret_cast<LPCSTR>(ar.m_pBuf + ar.m_nBufCur + 1),
+                             static_cast<int>(nShort));
+            ar.m_nBufCur += nShort + 1;
+            return ar;
+        }
+    }
     int nCharSize = 1;
     const UINT nLength = ar.ReadStringLength(nCharSize);
     // More than a string can hold: damage.
@@ -475,10 +488,10 @@ CArchive& AFXAPI operator>>(CArchive& ar, CString& string)
         AfxThrowArchiveException(CArchiveException::genericException, ar.m_strFileName);
     if (nCharSize == 1)
     {
-        // Most strings are in the buffer whole: taken from there in one copy.
+        // A longer string in the buffer whole: taken from there in one copy.
         if (ar.IsLoading() && ar.m_nBufMax - ar.m_nBufCur >= nLength)
         {
-            string = CString(reinterpret_cast<LPCSTR>(ar.m_pBuf + ar.m_nBufCur),
+            string.SetString(reinterpret_cast<LPCSTR>(ar.m_pBuf + ar.m_nBufCur),
                              static_cast<int>(nLength));
             ar.m_nBufCur += nLength;
             return ar;

@@ -203,6 +203,14 @@ public:
     void ReleaseBuffer(int nNewLength = -1);
     LPTSTR GetBufferSetLength(int nNewLength);
     void FreeExtra() { m_str.shrink_to_fit(); }
+    // Replaces the text with nLength characters from pszSrc, in the string's own storage.
+    void SetString(LPCTSTR pszSrc, int nLength)
+    {
+        if (pszSrc == nullptr || nLength <= 0)
+            m_str.clear();
+        else
+            m_str.assign(pszSrc, static_cast<size_t>(nLength));
+    }
 
     CString Left(int nCount) const;
     CString Mid(int nFirst) const;
