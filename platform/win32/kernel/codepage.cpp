@@ -6,6 +6,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -338,6 +339,10 @@ extern "C" LPSTR CharNextA(LPCSTR lpsz)
     if (lpsz == nullptr || *lpsz == '\0')
         return const_cast<LPSTR>(lpsz);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(lpsz);
+    // ASCII is one byte in every code page there is, and none of them leads with it: the
+    // setting need not be looked at.
+    if (p[0] < 0x80)
+        return const_cast<LPSTR>(lpsz + 1);
     const UINT nCodePage = GetACP();
     size_t nLength = 1;
     if (nCodePage == CP_UTF8)
@@ -369,6 +374,27 @@ extern "C" LPSTR CharPrevA(LPCSTR lpszStart, LPCSTR lpszCurrent)
 extern "C" int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr,
                                    int cbMultiByte, LPWSTR lpWideCharStr, int cchWideChar)
 {
+    // ASCII text without flags reads the same in every code page there is: the system's
+    // need not be looked up for it. Anything else, errors included, takes the full way.
+    if (CodePage == CP_ACP && dwFlags == 0 && lpMultiByteStr != nullptr && cbMultiByte > 0 &&
+        (cchWideChar == 0 || (cchWideChar > 0 && lpWideCharStr != nullptr)))
+    {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
+        const size_t n = static_cast<size_t>(cbMultiByte);
+        size_t i = 0;
+        while (i < n && p[i] < 0x80)
+            ++i;
+        if (i == n)
+        {
+            if (cchWideChar == 0)
+                return cbMultiByte;
+            // What fits is written, as the full way does.
+            const size_t nFits = std::min(n, static_cast<size_t>(cchWideChar));
+            for (i = 0; i < nFits; ++i)
+                lpWideCharStr[i] = static_cast<wchar_t>(p[i]);
+            return nFits < n ? Fail(ERROR_INSUFFICIENT_BUFFER) : cbMultiByte;
+        }
+    }
     const UINT nCodePage = detail::ResolveCodePage(CodePage);
     if (nCodePage == 0 || lpMultiByteStr == nullptr || cbMultiByte == 0 || cbMultiByte < -1 ||
         cchWideChar < 0 || (cchWideChar > 0 && lpWideCharStr == nullptr))
