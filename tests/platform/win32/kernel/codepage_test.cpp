@@ -163,6 +163,9 @@ TEST(CodePage, ConversionsRoundTripInEveryPage)
         {936, "\xC4\xE3\xBA\xC3!", L"\u4F60\u597D!"},
         {949, "\xC7\xD1\xB1\xDB", L"\uD55C\uAE00"},
         {950, "\xA7\x41\xA6\x6E", L"\u4F60\u597D"},
+        // ASCII alone reads the same whatever the system's page is.
+        {CP_UTF8, "plain \\ ~\x7F", L"plain \\ ~\x7F"},
+        {932, "plain \\ ~\x7F", L"plain \\ ~\x7F"},
     };
     for (const auto& c : arrCases)
     {
