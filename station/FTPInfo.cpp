@@ -5,6 +5,7 @@
 #include <utility>
 
 IMPLEMENT_SERIAL(CFTPInfo, CObject, 0)
+IMPLEMENT_FIXED_ALLOC(CFTPInfo, 64)
 
 CFTPInfo::CFTPInfo() : m_nPort(0), m_bAnonymous(FALSE), m_bPasswordOpened(FALSE), m_bClaimed(FALSE)
 {

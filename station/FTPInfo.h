@@ -8,6 +8,8 @@ class CFTPTreeCtrl;
 class CFTPInfo : public CObject
 {
     DECLARE_SERIAL(CFTPInfo)
+    // A load makes one record a station and a store drops them all together.
+    DECLARE_FIXED_ALLOC(CFTPInfo)
 
 public:
     CFTPInfo();

@@ -141,6 +141,64 @@ public:                                                                         
     }
 
 /////////////////////////////////////////////////////////////////////////////
+// CFixedAlloc: objects of one size, carved from blocks that the allocator keeps for the life
+// of the process. An object freed is the next one given out, so a class whose objects come and
+// go by the thousand (a file's records, loaded and dropped again) neither calls the heap per
+// object nor has the system take the memory back and fault it in afresh. Safe to use from any
+// thread. DECLARE_FIXED_ALLOC gives a class its operator new and delete over one of these;
+// a derived class of another size goes to the heap as usual.
+
+class CFixedAlloc
+{
+public:
+    // nAllocSize bytes an object (at least a pointer's), nBlockSize objects a block.
+    explicit CFixedAlloc(UINT nAllocSize, UINT nBlockSize = 64);
+    ~CFixedAlloc();
+    CFixedAlloc(const CFixedAlloc&) = delete;
+    CFixedAlloc& operator=(const CFixedAlloc&) = delete;
+
+    UINT GetAllocSize() const { return m_nAllocSize; }
+    // Throws std::bad_alloc when no block can be had.
+    void* Alloc();
+    // p from this allocator's Alloc, or null.
+    void Free(void* p);
+
+    // The working, known only to the allocator's source.
+    struct CImpl;
+
+private:
+    const UINT m_nAllocSize;
+    const UINT m_nBlockSize;
+    CImpl* m_pImpl;
+};
+
+#define DECLARE_FIXED_ALLOC(class_name)                                                            \
+public:                                                                                            \
+    static void* operator new(size_t nSize)                                                        \
+    {                                                                                              \
+        return nSize == sizeof(class_name) ? FixedAlloc().Alloc() : ::operator new(nSize);         \
+    }                                                                                              \
+    static void operator delete(void* p, size_t nSize)                                             \
+    {                                                                                              \
+        if (nSize == sizeof(class_name))                                                           \
+            FixedAlloc().Free(p);                                                                  \
+        else                                                                                       \
+            ::operator delete(p);                                                                  \
+    }                                                                                              \
+                                                                                                   \
+private:                                                                                           \
+    static CFixedAlloc& FixedAlloc();
+
+// The allocator is made at its first use and never destroyed: objects freed while the process
+// ends still find it.
+#define IMPLEMENT_FIXED_ALLOC(class_name, block_size)                                              \
+    CFixedAlloc& class_name::FixedAlloc()                                                          \
+    {                                                                                              \
+        static CFixedAlloc* s_pAlloc = new CFixedAlloc(sizeof(class_name), block_size);            \
+        return *s_pAlloc;                                                                          \
+    }
+
+/////////////////////////////////////////////////////////////////////////////
 // CObject
 
 class CObject

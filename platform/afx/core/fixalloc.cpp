@@ -1,0 +1,233 @@
+// CFixedAlloc.
+//
+// Each thread keeps the free objects it has in a list of its own, so that giving one out or
+// taking one back takes no lock; a thread only locks to fetch a new block or the objects
+// other threads gave back when they ended.
+#include <afx.h>
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVANE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVANE_ASAN 1
+#endif
+#endif
+
+#ifdef CORVANE_ASAN
+#include <sanitizer/asan_interface.h>
+// A free object is out of bounds to the sanitizer, so a use after delete is still caught.
+#define POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define POISON(p, n) ((void)(p), (void)(n))
+#define UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace
+{
+
+constexpr size_t kAlign = alignof(std::max_align_t);
+
+size_t SlotSize(UINT nAllocSize)
+{
+    const size_t n = std::max<size_t>(nAllocSize, sizeof(void*));
+    return (n + kAlign - 1) / kAlign * kAlign;
+}
+
+void* Next(void* pSlot)
+{
+    return *static_cast<void**>(pSlot);
+}
+
+void SetNext(void* pSlot, void* pNext)
+{
+    *static_cast<void**>(pSlot) = pNext;
+}
+
+// A thread's free list of one allocator.
+struct CThreadEntry
+{
+    CFixedAlloc::CImpl* pAlloc;
+    void* pFree;
+};
+
+} // namespace
+
+struct CFixedAlloc::CImpl
+{
+    size_t m_nSlot = 0;
+    std::mutex m_lock;
+    // Free objects given back by threads that ended, chained through their first bytes.
+    void* m_pShared = nullptr;
+    std::vector<void*> m_arrBlocks;
+
+    // An object when the thread's own list is empty: what ended threads gave back, else a new
+    // block; the rest goes to the thread's list (to the shared one for a thread without).
+    __attribute__((noinline)) void* Refill(CThreadEntry* pEntry, size_t nBlockSize);
+
+    // Everything a thread's list holds goes to the shared one.
+    void GiveBack(void* pFirst)
+    {
+        if (pFirst == nullptr)
+            return;
+        void* pLast = pFirst;
+        for (;;)
+        {
+            UNPOISON(pLast, m_nSlot);
+            void* pNext = Next(pLast);
+            POISON(pLast, m_nSlot);
+            if (pNext == nullptr)
+                break;
+            pLast = pNext;
+        }
+        std::lock_guard<std::mutex> lock(m_lock);
+        UNPOISON(pLast, m_nSlot);
+        SetNext(pLast, m_pShared);
+        POISON(pLast, m_nSlot);
+        m_pShared = pFirst;
+    }
+};
+
+namespace
+{
+
+// A thread's own free lists, one for each allocator it used (a handful at most; beyond that a
+// thread shares the locked list). Plain data, so that reaching them costs no check whether
+// they were made yet; what gives them back when the thread ends is made with the first entry.
+constexpr size_t kThreadEntries = 8;
+thread_local CThreadEntry t_arrEntries[kThreadEntries];
+
+struct CThreadEnd
+{
+    CThreadEnd() = default;
+    ~CThreadEnd()
+    {
+        for (CThreadEntry& entry : t_arrEntries)
+            if (entry.pAlloc != nullptr)
+            {
+                entry.pAlloc->GiveBack(entry.pFree);
+                entry = CThreadEntry();
+            }
+    }
+    // Made, and so due to run when the thread ends.
+    void Arm() { m_bArmed = true; }
+    bool m_bArmed = false;
+};
+thread_local CThreadEnd t_end;
+
+// The entry of pAlloc, made on first use; null when every entry is taken.
+__attribute__((noinline)) CThreadEntry* FindOtherEntry(CFixedAlloc::CImpl* pAlloc)
+{
+    for (CThreadEntry& entry : t_arrEntries)
+    {
+        if (entry.pAlloc == pAlloc)
+            return &entry;
+        if (entry.pAlloc == nullptr)
+        {
+            t_end.Arm();
+            entry.pAlloc = pAlloc;
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+// Most threads use one allocator: its entry is the first.
+inline CThreadEntry* FindEntry(CFixedAlloc::CImpl* pAlloc)
+{
+    CThreadEntry& first = t_arrEntries[0];
+    return first.pAlloc == pAlloc ? &first : FindOtherEntry(pAlloc);
+}
+
+void ForgetEntry(CFixedAlloc::CImpl* pAlloc)
+{
+    for (CThreadEntry& entry : t_arrEntries)
+        if (entry.pAlloc == pAlloc)
+            entry = CThreadEntry();
+}
+
+} // namespace
+
+CFixedAlloc::CFixedAlloc(UINT nAllocSize, UINT nBlockSize)
+    : m_nAllocSize(nAllocSize), m_nBlockSize(std::max(nBlockSize, 1u)), m_pImpl(new CImpl)
+{
+    m_pImpl->m_nSlot = SlotSize(nAllocSize);
+}
+
+CFixedAlloc::~CFixedAlloc()
+{
+    ForgetEntry(m_pImpl);
+    for (void* pBlock : m_pImpl->m_arrBlocks)
+    {
+        UNPOISON(pBlock, m_pImpl->m_nSlot * m_nBlockSize);
+        ::operator delete(pBlock);
+    }
+    delete m_pImpl;
+}
+
+void* CFixedAlloc::Alloc()
+{
+    CThreadEntry* pEntry = FindEntry(m_pImpl);
+    if (pEntry != nullptr && pEntry->pFree != nullptr)
+    {
+        void* p = pEntry->pFree;
+        UNPOISON(p, m_pImpl->m_nSlot);
+        pEntry->pFree = Next(p);
+        return p;
+    }
+    return m_pImpl->Refill(pEntry, m_nBlockSize);
+}
+
+void* CFixedAlloc::CImpl::Refill(CThreadEntry* pEntry, size_t nBlockSize)
+{
+    const size_t nSlot = m_nSlot;
+    std::lock_guard<std::mutex> lock(m_lock);
+    void* pChain = m_pShared;
+    if (pChain != nullptr)
+        m_pShared = nullptr;
+    else
+    {
+        m_arrBlocks.reserve(m_arrBlocks.size() + 1);
+        char* pBlock = static_cast<char*>(::operator new(nSlot * nBlockSize));
+        m_arrBlocks.push_back(pBlock);
+        // Chained so that the block is given out from its start, in address order.
+        for (size_t i = nBlockSize; i-- > 0;)
+        {
+            void* pSlot = pBlock + i * nSlot;
+            SetNext(pSlot, pChain);
+            POISON(pSlot, nSlot);
+            pChain = pSlot;
+        }
+    }
+    UNPOISON(pChain, nSlot);
+    void* pRest = Next(pChain);
+    if (pEntry != nullptr)
+        pEntry->pFree = pRest;
+    else
+        m_pShared = pRest;
+    return pChain;
+}
+
+void CFixedAlloc::Free(void* p)
+{
+    if (p == nullptr)
+        return;
+    const size_t nSlot = m_pImpl->m_nSlot;
+    if (CThreadEntry* pEntry = FindEntry(m_pImpl))
+    {
+        SetNext(p, pEntry->pFree);
+        POISON(p, nSlot);
+        pEntry->pFree = p;
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_pImpl->m_lock);
+    SetNext(p, m_pImpl->m_pShared);
+    POISON(p, nSlot);
+    m_pImpl->m_pShared = p;
+}
