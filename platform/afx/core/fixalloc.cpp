@@ -1,12 +1,15 @@
 // CFixedAlloc.
 //
 // Each thread keeps the free objects it has in a list of its own, so that giving one out or
-// taking one back takes no lock; a thread only locks to fetch a new block or the objects
-// other threads gave back when they ended.
+// taking one back takes no lock; a thread only locks to fetch a new block or the objects that
+// ended threads gave back. A thread's lists outlive no allocator: one that ends after an
+// allocator it used was destroyed finds it gone from the list of live allocators and drops
+// its list.
 #include <afx.h>
 
 #include <algorithm>
-#include <array>
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -50,18 +53,38 @@ void SetNext(void* pSlot, void* pNext)
     *static_cast<void**>(pSlot) = pNext;
 }
 
-// A thread's free list of one allocator.
+// A thread's free list of one allocator, known by its address and its number (an address may
+// be used again by a later allocator; a number never is).
 struct CThreadEntry
 {
     CFixedAlloc::CImpl* pAlloc;
+    uint64_t nId;
     void* pFree;
 };
+
+// The allocators alive; made once and never destroyed, so that threads ending while the
+// process ends still find it.
+struct CRegistry
+{
+    std::mutex m_lock;
+    std::vector<const CFixedAlloc::CImpl*> m_arrLive;
+};
+
+CRegistry& Registry()
+{
+    static CRegistry* s_pRegistry = new CRegistry;
+    return *s_pRegistry;
+}
+
+std::atomic<uint64_t> g_nNextId{1};
 
 } // namespace
 
 struct CFixedAlloc::CImpl
 {
     size_t m_nSlot = 0;
+    size_t m_nBlockSize = 0;
+    uint64_t m_nId = 0;
     std::mutex m_lock;
     // Free objects given back by threads that ended, chained through their first bytes.
     void* m_pShared = nullptr;
@@ -69,35 +92,16 @@ struct CFixedAlloc::CImpl
 
     // An object when the thread's own list is empty: what ended threads gave back, else a new
     // block; the rest goes to the thread's list (to the shared one for a thread without).
-    __attribute__((noinline)) void* Refill(CThreadEntry* pEntry, size_t nBlockSize);
+    __attribute__((noinline)) void* Refill(CThreadEntry* pEntry);
 
     // Everything a thread's list holds goes to the shared one.
-    void GiveBack(void* pFirst)
-    {
-        if (pFirst == nullptr)
-            return;
-        void* pLast = pFirst;
-        for (;;)
-        {
-            UNPOISON(pLast, m_nSlot);
-            void* pNext = Next(pLast);
-            POISON(pLast, m_nSlot);
-            if (pNext == nullptr)
-                break;
-            pLast = pNext;
-        }
-        std::lock_guard<std::mutex> lock(m_lock);
-        UNPOISON(pLast, m_nSlot);
-        SetNext(pLast, m_pShared);
-        POISON(pLast, m_nSlot);
-        m_pShared = pFirst;
-    }
+    void GiveBack(void* pFirst);
 };
 
 namespace
 {
 
-// A thread's own free lists, one for each allocator it used (a handful at most; beyond that a
+// A thread's own lists, one for each allocator it used (a handful at most; beyond that the
 // thread shares the locked list). Plain data, so that reaching them costs no check whether
 // they were made yet; what gives them back when the thread ends is made with the first entry.
 constexpr size_t kThreadEntries = 8;
@@ -108,12 +112,17 @@ struct CThreadEnd
     CThreadEnd() = default;
     ~CThreadEnd()
     {
+        CRegistry& registry = Registry();
+        std::lock_guard<std::mutex> lock(registry.m_lock);
         for (CThreadEntry& entry : t_arrEntries)
-            if (entry.pAlloc != nullptr)
-            {
+        {
+            if (entry.pAlloc != nullptr &&
+                std::find(registry.m_arrLive.begin(), registry.m_arrLive.end(), entry.pAlloc) !=
+                    registry.m_arrLive.end() &&
+                entry.pAlloc->m_nId == entry.nId)
                 entry.pAlloc->GiveBack(entry.pFree);
-                entry = CThreadEntry();
-            }
+            entry = CThreadEntry();
+        }
     }
     // Made, and so due to run when the thread ends.
     void Arm() { m_bArmed = true; }
@@ -121,20 +130,20 @@ struct CThreadEnd
 };
 thread_local CThreadEnd t_end;
 
-// The entry of pAlloc, made on first use; null when every entry is taken.
+// The entry of pAlloc, made on first use (over one of an allocator that is gone); null when
+// every entry is taken.
 __attribute__((noinline)) CThreadEntry* FindOtherEntry(CFixedAlloc::CImpl* pAlloc)
 {
     for (CThreadEntry& entry : t_arrEntries)
-    {
-        if (entry.pAlloc == pAlloc)
+        if (entry.pAlloc == pAlloc && entry.nId == pAlloc->m_nId)
             return &entry;
-        if (entry.pAlloc == nullptr)
+    for (CThreadEntry& entry : t_arrEntries)
+        if (entry.pAlloc == nullptr || entry.pAlloc == pAlloc)
         {
             t_end.Arm();
-            entry.pAlloc = pAlloc;
+            entry = CThreadEntry{pAlloc, pAlloc->m_nId, nullptr};
             return &entry;
         }
-    }
     return nullptr;
 }
 
@@ -142,27 +151,84 @@ __attribute__((noinline)) CThreadEntry* FindOtherEntry(CFixedAlloc::CImpl* pAllo
 inline CThreadEntry* FindEntry(CFixedAlloc::CImpl* pAlloc)
 {
     CThreadEntry& first = t_arrEntries[0];
-    return first.pAlloc == pAlloc ? &first : FindOtherEntry(pAlloc);
-}
-
-void ForgetEntry(CFixedAlloc::CImpl* pAlloc)
-{
-    for (CThreadEntry& entry : t_arrEntries)
-        if (entry.pAlloc == pAlloc)
-            entry = CThreadEntry();
+    return first.pAlloc == pAlloc && first.nId == pAlloc->m_nId ? &first
+                                                                 : FindOtherEntry(pAlloc);
 }
 
 } // namespace
+
+void* CFixedAlloc::CImpl::Refill(CThreadEntry* pEntry)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    void* pChain = m_pShared;
+    if (pChain != nullptr)
+        m_pShared = nullptr;
+    else
+    {
+        m_arrBlocks.reserve(m_arrBlocks.size() + 1);
+        char* pBlock = static_cast<char*>(::operator new(m_nSlot * m_nBlockSize));
+        m_arrBlocks.push_back(pBlock);
+        // Chained so that the block is given out from its start, in address order.
+        for (size_t i = m_nBlockSize; i-- > 0;)
+        {
+            void* pSlot = pBlock + i * m_nSlot;
+            SetNext(pSlot, pChain);
+            POISON(pSlot, m_nSlot);
+            pChain = pSlot;
+        }
+    }
+    UNPOISON(pChain, m_nSlot);
+    void* pRest = Next(pChain);
+    if (pEntry != nullptr)
+        pEntry->pFree = pRest;
+    else
+        m_pShared = pRest;
+    return pChain;
+}
+
+void CFixedAlloc::CImpl::GiveBack(void* pFirst)
+{
+    if (pFirst == nullptr)
+        return;
+    void* pLast = pFirst;
+    for (;;)
+    {
+        UNPOISON(pLast, m_nSlot);
+        void* pNext = Next(pLast);
+        if (pNext == nullptr)
+            break;
+        POISON(pLast, m_nSlot);
+        pLast = pNext;
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    SetNext(pLast, m_pShared);
+    POISON(pLast, m_nSlot);
+    m_pShared = pFirst;
+}
 
 CFixedAlloc::CFixedAlloc(UINT nAllocSize, UINT nBlockSize)
     : m_nAllocSize(nAllocSize), m_nBlockSize(std::max(nBlockSize, 1u)), m_pImpl(new CImpl)
 {
     m_pImpl->m_nSlot = SlotSize(nAllocSize);
+    m_pImpl->m_nBlockSize = m_nBlockSize;
+    m_pImpl->m_nId = g_nNextId.fetch_add(1);
+    CRegistry& registry = Registry();
+    std::lock_guard<std::mutex> lock(registry.m_lock);
+    registry.m_arrLive.push_back(m_pImpl);
 }
 
 CFixedAlloc::~CFixedAlloc()
 {
-    ForgetEntry(m_pImpl);
+    {
+        CRegistry& registry = Registry();
+        std::lock_guard<std::mutex> lock(registry.m_lock);
+        registry.m_arrLive.erase(
+            std::remove(registry.m_arrLive.begin(), registry.m_arrLive.end(), m_pImpl),
+            registry.m_arrLive.end());
+    }
+    for (CThreadEntry& entry : t_arrEntries)
+        if (entry.pAlloc == m_pImpl)
+            entry = CThreadEntry();
     for (void* pBlock : m_pImpl->m_arrBlocks)
     {
         UNPOISON(pBlock, m_pImpl->m_nSlot * m_nBlockSize);
@@ -181,37 +247,7 @@ void* CFixedAlloc::Alloc()
         pEntry->pFree = Next(p);
         return p;
     }
-    return m_pImpl->Refill(pEntry, m_nBlockSize);
-}
-
-void* CFixedAlloc::CImpl::Refill(CThreadEntry* pEntry, size_t nBlockSize)
-{
-    const size_t nSlot = m_nSlot;
-    std::lock_guard<std::mutex> lock(m_lock);
-    void* pChain = m_pShared;
-    if (pChain != nullptr)
-        m_pShared = nullptr;
-    else
-    {
-        m_arrBlocks.reserve(m_arrBlocks.size() + 1);
-        char* pBlock = static_cast<char*>(::operator new(nSlot * nBlockSize));
-        m_arrBlocks.push_back(pBlock);
-        // Chained so that the block is given out from its start, in address order.
-        for (size_t i = nBlockSize; i-- > 0;)
-        {
-            void* pSlot = pBlock + i * nSlot;
-            SetNext(pSlot, pChain);
-            POISON(pSlot, nSlot);
-            pChain = pSlot;
-        }
-    }
-    UNPOISON(pChain, nSlot);
-    void* pRest = Next(pChain);
-    if (pEntry != nullptr)
-        pEntry->pFree = pRest;
-    else
-        m_pShared = pRest;
-    return pChain;
+    return m_pImpl->Refill(pEntry);
 }
 
 void CFixedAlloc::Free(void* p)

@@ -141,12 +141,16 @@ public:                                                                         
     }
 
 /////////////////////////////////////////////////////////////////////////////
-// CFixedAlloc: objects of one size, carved from blocks that the allocator keeps for the life
-// of the process. An object freed is the next one given out, so a class whose objects come and
-// go by the thousand (a file's records, loaded and dropped again) neither calls the heap per
-// object nor has the system take the memory back and fault it in afresh. Safe to use from any
-// thread. DECLARE_FIXED_ALLOC gives a class its operator new and delete over one of these;
-// a derived class of another size goes to the heap as usual.
+// CFixedAlloc: objects of one size, carved from blocks that the allocator keeps until it is
+// destroyed. An object freed is the next one given out, so a class whose objects come and go
+// by the thousand (a file's records, loaded and dropped again) neither calls the heap per
+// object nor has the system take the memory back and fault it in afresh. Each thread keeps the
+// objects it freed in a list of its own; a thread that ends gives its list back. Every object
+// must be freed before the allocator is destroyed.
+//
+// DECLARE_FIXED_ALLOC gives a class its operator new and delete over one allocator of its own,
+// made with the module that holds the class (IMPLEMENT_FIXED_ALLOC) and destroyed with it; a
+// derived class of another size goes to the heap as usual.
 
 class CFixedAlloc
 {
@@ -176,27 +180,21 @@ private:
 public:                                                                                            \
     static void* operator new(size_t nSize)                                                        \
     {                                                                                              \
-        return nSize == sizeof(class_name) ? FixedAlloc().Alloc() : ::operator new(nSize);         \
+        return nSize == sizeof(class_name) ? s_alloc.Alloc() : ::operator new(nSize);              \
     }                                                                                              \
     static void operator delete(void* p, size_t nSize)                                             \
     {                                                                                              \
         if (nSize == sizeof(class_name))                                                           \
-            FixedAlloc().Free(p);                                                                  \
+            s_alloc.Free(p);                                                                       \
         else                                                                                       \
             ::operator delete(p);                                                                  \
     }                                                                                              \
                                                                                                    \
 private:                                                                                           \
-    static CFixedAlloc& FixedAlloc();
+    static CFixedAlloc s_alloc;
 
-// The allocator is made at its first use and never destroyed: objects freed while the process
-// ends still find it.
 #define IMPLEMENT_FIXED_ALLOC(class_name, block_size)                                              \
-    CFixedAlloc& class_name::FixedAlloc()                                                          \
-    {                                                                                              \
-        static CFixedAlloc* s_pAlloc = new CFixedAlloc(sizeof(class_name), block_size);            \
-        return *s_pAlloc;                                                                          \
-    }
+    CFixedAlloc class_name::s_alloc(sizeof(class_name), block_size);
 
 /////////////////////////////////////////////////////////////////////////////
 // CObject
