@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -96,6 +98,29 @@ TEST(FixedAlloc, ObjectsFreedOnAThreadThatEndedAreGivenOutAgain)
     EXPECT_EQ(setAgain.size(), 24u);
     for (void* p : setAgain)
         alloc.Free(p);
+}
+
+TEST(FixedAlloc, AThreadEndingAfterTheAllocatorWasDestroyedLeavesItAlone)
+{
+    auto pAlloc = std::make_unique<CFixedAlloc>(32, 4);
+    std::promise<void> used;
+    std::promise<void> destroyed;
+    std::thread thread([&] {
+        pAlloc->Free(pAlloc->Alloc());
+        used.set_value();
+        destroyed.get_future().wait();
+    });
+    used.get_future().wait();
+    pAlloc.reset();
+    // A new allocator may take the old one's place in memory; the thread's list is not its.
+    CFixedAlloc again(32, 4);
+    void* p = again.Alloc();
+    destroyed.set_value();
+    thread.join();
+    void* q = again.Alloc();
+    EXPECT_NE(p, q);
+    again.Free(p);
+    again.Free(q);
 }
 
 } // namespace
