@@ -15,6 +15,22 @@
 namespace
 {
 
+// Tells a store's Serialize the length of the file it reads, for as long as it reads it.
+class CLoadingLength
+{
+public:
+    CLoadingLength(ULONGLONG& nLength, ULONGLONG nValue) : m_nLength(nLength)
+    {
+        m_nLength = nValue;
+    }
+    ~CLoadingLength() { m_nLength = 0; }
+    CLoadingLength(const CLoadingLength&) = delete;
+    CLoadingLength& operator=(const CLoadingLength&) = delete;
+
+private:
+    ULONGLONG& m_nLength;
+};
+
 // The archive's buffers. A save writes through a large one, so that a big station file goes to
 // the disk in few calls. A load reads through one that stays in the heap the process reuses: a
 // larger one would be mapped afresh, and faulted in, at every load.
@@ -132,7 +148,9 @@ void CFTPTreeCtrl::Serialize(CArchive& ar)
     constexpr ULONGLONG kMinStationBytes = 16;
     if (m_mapFTPInfo.IsEmpty() && nCount > 0)
     {
-        const ULONGLONG nRoom = ar.GetFile()->GetLength() / kMinStationBytes;
+        const ULONGLONG nBytes =
+            m_nLoadingBytes != 0 ? m_nLoadingBytes : ar.GetFile()->GetLength();
+        const ULONGLONG nRoom = nBytes / kMinStationBytes;
         const DWORD_PTR nExpected =
             std::min({nCount, kMaxPresized,
                       static_cast<DWORD_PTR>(std::min<ULONGLONG>(nRoom, kMaxPresized))});
@@ -302,7 +320,10 @@ DWORD CFTPTreeCtrl::LoadStations(const CString& strPath)
         // A small file needs no more buffer than its size.
         CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete,
                     static_cast<int>(std::min<ULONGLONG>(nLength, kLoadBuffer)));
-        Serialize(ar);
+        {
+            const CLoadingLength loading(m_nLoadingBytes, nLength);
+            Serialize(ar);
+        }
         ar.Close();
         file.Close();
         return ERROR_SUCCESS;

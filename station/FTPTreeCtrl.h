@@ -114,6 +114,9 @@ private:
     // How many stations that load entered into an empty store (fewer than the file lists when
     // a name came twice); -1 when unknown.
     INT_PTR m_nLoadedStations = -1;
+    // While a load reads the station file: its length, known already, which bounds what the
+    // file's count of stations may claim; 0 otherwise (Serialize then asks the file).
+    ULONGLONG m_nLoadingBytes = 0;
 
     // The window half: the tree of the manager dialog.
 public:

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -185,6 +186,14 @@ LPCTSTR KeyOf(LPCTSTR key)
     return key == nullptr ? "" : key;
 }
 
+// The bucket of a hash value among n: the value scaled into [0, n) by a multiplication, not a
+// division (which costs more than the rest of a look-up). The keyed hash is uniform, so its
+// high bits spread the keys as evenly as a remainder would.
+size_t BucketOf(UINT nHash, size_t nBuckets)
+{
+    return static_cast<size_t>((static_cast<uint64_t>(nHash) * nBuckets) >> 32);
+}
+
 bool KeyEquals(const CString& str, LPCTSTR key, size_t nLength)
 {
     return static_cast<size_t>(str.GetLength()) == nLength &&
@@ -225,7 +234,7 @@ CMapStringToOb::CAssoc* CMapStringToOb::FindAssoc(LPCTSTR key, size_t nLength, U
 {
     if (m_arrBuckets.empty())
         return nullptr;
-    for (CAssoc* p = m_arrBuckets[nHash % m_arrBuckets.size()]; p != nullptr; p = p->pNextInBucket)
+    for (CAssoc* p = m_arrBuckets[BucketOf(nHash, m_arrBuckets.size())]; p != nullptr; p = p->pNextInBucket)
         if (p->nHashValue == nHash && KeyEquals(p->key, key, nLength))
             return p;
     return nullptr;
@@ -236,7 +245,7 @@ void CMapStringToOb::Rehash(size_t nBuckets)
     std::vector<CAssoc*> arrBuckets(nBuckets, nullptr);
     for (CAssoc* p = m_pHead; p != nullptr; p = p->pNext)
     {
-        CAssoc*& pBucket = arrBuckets[p->nHashValue % nBuckets];
+        CAssoc*& pBucket = arrBuckets[BucketOf(p->nHashValue, nBuckets)];
         p->pNextInBucket = pBucket;
         pBucket = p;
     }
@@ -249,7 +258,7 @@ CMapStringToOb::CAssoc* CMapStringToOb::NewAssoc(LPCTSTR key, size_t nLength, UI
     if (m_arrBuckets.empty())
         m_arrBuckets.assign(m_nHashTableSize, nullptr);
     else if (static_cast<size_t>(m_nCount) >= m_arrBuckets.size())
-        // Odd sizes spread the hash values over the buckets better than powers of two.
+        // Doubled when full, so that chains stay short.
         Rehash(m_arrBuckets.size() * 2 + 1);
 
     if (m_pFreeList == nullptr)
@@ -274,7 +283,7 @@ CMapStringToOb::CAssoc* CMapStringToOb::NewAssoc(LPCTSTR key, size_t nLength, UI
 
     CAssoc* p = new (pStorage)
         CAssoc{nullptr, m_pTail, nullptr, nHash, CString(key, static_cast<int>(nLength)), nullptr};
-    CAssoc*& pBucket = m_arrBuckets[nHash % m_arrBuckets.size()];
+    CAssoc*& pBucket = m_arrBuckets[BucketOf(nHash, m_arrBuckets.size())];
     p->pNextInBucket = pBucket;
     pBucket = p;
     if (m_pTail != nullptr)
@@ -336,7 +345,7 @@ BOOL CMapStringToOb::RemoveKey(LPCTSTR key)
     key = KeyOf(key);
     const size_t nLength = std::strlen(key);
     const UINT nHash = HashKey(key);
-    for (CAssoc** pp = &m_arrBuckets[nHash % m_arrBuckets.size()]; *pp != nullptr;
+    for (CAssoc** pp = &m_arrBuckets[BucketOf(nHash, m_arrBuckets.size())]; *pp != nullptr;
          pp = &(*pp)->pNextInBucket)
     {
         CAssoc* p = *pp;

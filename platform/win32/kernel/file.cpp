@@ -37,6 +37,8 @@ struct FileEntry
     int nFd;
     BOOL bRead;
     BOOL bWrite;
+    // The file's type as it was opened (S_IFMT of its mode): an open file never changes it.
+    mode_t nType;
 };
 
 class CHandleTable
@@ -351,7 +353,7 @@ extern "C"
             return INVALID_HANDLE_VALUE;
         }
 
-        HANDLE h = Handles().Add(FileEntry{nFd, bRead, bWrite});
+        HANDLE h = Handles().Add(FileEntry{nFd, bRead, bWrite, st.st_mode & S_IFMT});
         const bool bOpenedExisting = bExisted && (dwCreationDisposition == CREATE_ALWAYS ||
                                                   dwCreationDisposition == OPEN_ALWAYS);
         SetLastError(bOpenedExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -684,18 +686,12 @@ extern "C"
         FileEntry entry;
         if (!LookUp(hFile, entry))
             return FILE_TYPE_UNKNOWN;
-        struct stat st;
-        if (fstat(entry.nFd, &st) != 0)
-        {
-            FailErrno();
-            return FILE_TYPE_UNKNOWN;
-        }
         SetLastError(ERROR_SUCCESS);
-        if (S_ISREG(st.st_mode))
+        if (S_ISREG(entry.nType))
             return FILE_TYPE_DISK;
-        if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        if (S_ISCHR(entry.nType) || S_ISBLK(entry.nType))
             return FILE_TYPE_CHAR;
-        if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+        if (S_ISFIFO(entry.nType) || S_ISSOCK(entry.nType))
             return FILE_TYPE_PIPE;
         return FILE_TYPE_UNKNOWN;
     }
