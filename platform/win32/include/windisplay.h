@@ -50,6 +50,8 @@ public:
     // number of cells the text advanced.
     int PutText(int x, int y, std::string_view text, uint8_t attrs, const RECT& rcClip);
     void Fill(const RECT& rc, char32_t ch, uint8_t attrs);
+    // One cell, as Fill of a one-cell rectangle sets it; nothing outside the screen.
+    void PutChar(int x, int y, char32_t ch, uint8_t attrs);
 
     // Where the terminal's cursor goes (the focus window's caret), if anywhere.
     bool m_bCaretVisible = false;

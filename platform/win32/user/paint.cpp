@@ -38,7 +38,6 @@ int CPainter::Text(int x, int y, std::string_view text, uint8_t attrs)
 
 int CPainter::Char(int x, int y, char32_t ch, uint8_t attrs)
 {
-    std::string text;
     const int w = CharCells(ch);
     const int sx = int(m_rcClient.left) + x;
     const int sy = int(m_rcClient.top) + y;
@@ -46,11 +45,10 @@ int CPainter::Char(int x, int y, char32_t ch, uint8_t attrs)
         sx + w <= m_rcClip.right && sx >= 0 && sy >= 0 && sx + w <= m_screen.Cols() &&
         sy < m_screen.Rows())
     {
-        const RECT rc{sx, sy, sx + 1, sy + 1};
-        m_screen.Fill(rc, ch, attrs);
+        m_screen.PutChar(sx, sy, ch, attrs);
         if (w == 2)
         {
-            m_screen.Fill(RECT{sx + 1, sy, sx + 2, sy + 1}, U' ', attrs);
+            m_screen.PutChar(sx + 1, sy, U' ', attrs);
             m_screen.At(sx + 1, sy).wideTail = true;
         }
     }
@@ -98,16 +96,11 @@ void CPainter::Frame(const RECT& rc, uint8_t attrs)
     const int l = int(rc.left), t = int(rc.top), r = int(rc.right) - 1, b = int(rc.bottom) - 1;
     if (r <= l || b <= t)
         return;
-    for (int x = l + 1; x < r; ++x)
-    {
-        Char(x, t, U'─', attrs);
-        Char(x, b, U'─', attrs);
-    }
-    for (int y = t + 1; y < b; ++y)
-    {
-        Char(l, y, U'│', attrs);
-        Char(r, y, U'│', attrs);
-    }
+    // The lines are one cell wide, so each is a clipped fill of its cells.
+    Fill(RECT{l + 1, t, r, t + 1}, U'─', attrs);
+    Fill(RECT{l + 1, b, r, b + 1}, U'─', attrs);
+    Fill(RECT{l, t + 1, l + 1, b}, U'│', attrs);
+    Fill(RECT{r, t + 1, r + 1, b}, U'│', attrs);
     Char(l, t, U'┌', attrs);
     Char(r, t, U'┐', attrs);
     Char(l, b, U'└', attrs);

@@ -1,6 +1,9 @@
 // The cell grid, the display the window system uses, and how text is measured in cells.
 #include "wndmgr.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <clocale>
 #include <cstring>
 #include <cwchar>
@@ -158,9 +161,25 @@ int Screen::PutText(int x, int y, std::string_view text, uint8_t attrs, const RE
 void Screen::Fill(const RECT& rcFill, char32_t ch, uint8_t attrs)
 {
     const RECT rc = ClipToScreen(*this, rcFill);
+    if (rc.left >= rc.right || rc.top >= rc.bottom)
+        return;
     for (int y = rc.top; y < rc.bottom; ++y)
-        for (int x = rc.left; x < rc.right; ++x)
-            SetCell(*this, x, y, ch, attrs, false);
+    {
+        // Only the ends can cut a double-width character that goes on outside the rectangle:
+        // its other half becomes a blank, as when each cell is set by itself.
+        if (At(rc.left, y).wideTail && rc.left > 0)
+            At(rc.left - 1, y) = Cell{U' ', At(rc.left - 1, y).attrs, false};
+        if (rc.right < m_nCols && At(rc.right, y).wideTail)
+            At(rc.right, y) = Cell{U' ', At(rc.right, y).attrs, false};
+        Cell* pRow = &At(0, y);
+        std::fill(pRow + rc.left, pRow + rc.right, Cell{ch, attrs, false});
+    }
+}
+
+void Screen::PutChar(int x, int y, char32_t ch, uint8_t attrs)
+{
+    if (x >= 0 && y >= 0 && x < m_nCols && y < m_nRows)
+        SetCell(*this, x, y, ch, attrs, false);
 }
 
 std::string Screen::ToText() const
@@ -186,12 +205,44 @@ std::string Screen::ToText() const
 namespace detail
 {
 
+namespace
+{
+
+// The widths of the characters below U+3000 (lines, boxes, arrows, most alphabets) once
+// asked, so painting a frame does not switch the thread's locale for each cell: the width plus
+// one, 0 while not yet asked.
+constexpr char32_t kKnownWidths = 0x3000;
+std::array<std::atomic<uint8_t>, kKnownWidths> g_arrWidths{};
+
+int AskedCells(char32_t ch);
+
+} // namespace
+
 int CharCells(char32_t ch)
 {
     if (ch < 0x20 || ch == 0x7F)
         return 1;
     if (ch < 0x7F)
         return 1;
+    if (ch < kKnownWidths)
+    {
+        std::atomic<uint8_t>& known = g_arrWidths[ch];
+        uint8_t w = known.load(std::memory_order_relaxed);
+        if (w == 0)
+        {
+            w = static_cast<uint8_t>(AskedCells(ch) + 1);
+            known.store(w, std::memory_order_relaxed);
+        }
+        return w - 1;
+    }
+    return AskedCells(ch);
+}
+
+namespace
+{
+
+int AskedCells(char32_t ch)
+{
     if (const locale_t loc = Utf8Locale(); loc != locale_t(0))
     {
         const locale_t old = uselocale(loc);
@@ -203,6 +254,8 @@ int CharCells(char32_t ch)
     }
     return TableCells(ch);
 }
+
+} // namespace
 
 int TextCells(std::string_view text)
 {
