@@ -83,7 +83,11 @@ CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize, void* lpBuf)
       m_nBufCur(0), m_nBufMax(0), m_nMapCount(1)
 {
     ASSERT(pFile != nullptr);
-    if (lpBuf != nullptr && nBufSize >= static_cast<int>(kMinBufSize))
+    // A load from bytes in memory reads them where they lie: no buffer, no copy.
+    if (IsLoading() && m_pFile != nullptr &&
+        (m_pFile->GetBufferPtr(CFile::bufferCheck) & CFile::bufferDirect) != 0)
+        m_bDirect = true;
+    else if (lpBuf != nullptr && nBufSize >= static_cast<int>(kMinBufSize))
         m_pBuf = static_cast<BYTE*>(lpBuf);
     else
     {
@@ -127,6 +131,29 @@ void CArchive::ThrowEndOfFile() const
 
 void CArchive::FillBuffer(UINT nBytesNeeded)
 {
+    if (m_bDirect)
+    {
+        // The view starts at the first byte not yet used and grows over the file's next
+        // bytes, which lie right after it.
+        constexpr UINT kMaxView = 0x40000000;
+        const UINT nLeft = m_nBufMax - m_nBufCur;
+        if (m_pBuf != nullptr)
+            m_pBuf += m_nBufCur;
+        m_nBufCur = 0;
+        m_nBufMax = nLeft;
+        void* pStart = nullptr;
+        void* pMax = nullptr;
+        const UINT nMore =
+            m_pFile->GetBufferPtr(CFile::bufferRead, kMaxView - nLeft, &pStart, &pMax);
+        if (nMore == 0)
+            return;
+        if (nLeft > 0 && static_cast<BYTE*>(pStart) != m_pBuf + nLeft)
+            AfxThrowArchiveException(CArchiveException::genericException, m_strFileName);
+        if (nLeft == 0)
+            m_pBuf = static_cast<BYTE*>(pStart);
+        m_nBufMax = nLeft + nMore;
+        return;
+    }
     // Keep what is left, then read until the request is met or the file ends.
     const UINT nLeft = m_nBufMax - m_nBufCur;
     if (nLeft > 0 && m_nBufCur > 0)

@@ -160,6 +160,11 @@ ULONGLONG CFile::Seek(LONGLONG lOff, UINT nFrom)
     return (static_cast<ULONGLONG>(static_cast<DWORD>(lHigh)) << 32) | dwLow;
 }
 
+UINT CFile::GetBufferPtr(UINT nCommand, UINT nCount, void** ppBufStart, void** ppBufMax)
+{
+    return 0;
+}
+
 ULONGLONG CFile::GetLength() const
 {
     DWORD dwHigh = 0;

@@ -34,6 +34,20 @@ UINT CMemFile::Read(void* lpBuf, UINT nCount)
     return static_cast<UINT>(nRead);
 }
 
+UINT CMemFile::GetBufferPtr(UINT nCommand, UINT nCount, void** ppBufStart, void** ppBufMax)
+{
+    if (nCommand == bufferCheck)
+        return bufferDirect;
+    if (nCommand != bufferRead || ppBufStart == nullptr || ppBufMax == nullptr)
+        return 0;
+    const size_t nLeft = m_nPosition < m_nFileSize ? m_nFileSize - m_nPosition : 0;
+    const size_t nTake = std::min<size_t>(nCount, nLeft);
+    *ppBufStart = m_lpBuffer + m_nPosition;
+    *ppBufMax = m_lpBuffer + m_nPosition + nTake;
+    m_nPosition += nTake;
+    return static_cast<UINT>(nTake);
+}
+
 void CMemFile::GrowTo(size_t nSize)
 {
     if (nSize <= m_nBufferSize)

@@ -630,6 +630,24 @@ public:
     // The name after the last separator.
     virtual CString GetFileName() const;
 
+    // Direct buffering, for an archive: with bufferCheck, bufferDirect when the file's bytes
+    // can be read where they lie; with bufferRead, up to nCount of the bytes at the position,
+    // [*ppBufStart, *ppBufMax), taken as read. A file on disk has no such bytes and gives 0.
+    enum BufferCommand
+    {
+        bufferRead,
+        bufferWrite,
+        bufferCommit,
+        bufferCheck
+    };
+    enum BufferFlags
+    {
+        bufferDirect = 0x01,
+        bufferBlocking = 0x02
+    };
+    virtual UINT GetBufferPtr(UINT nCommand, UINT nCount = 0, void** ppBufStart = nullptr,
+                              void** ppBufMax = nullptr);
+
     HANDLE m_hFile;
 
 protected:
@@ -658,6 +676,10 @@ public:
     void Close() override;
     void Abort() override;
     CString GetFilePath() const override { return CString(); }
+    // Reading only: a loading archive takes the bytes where they lie. Writes go through
+    // Write, which may move the buffer.
+    UINT GetBufferPtr(UINT nCommand, UINT nCount = 0, void** ppBufStart = nullptr,
+                      void** ppBufMax = nullptr) override;
 
 private:
     void GrowTo(size_t nSize);
@@ -799,6 +821,9 @@ private:
     // [0, m_nBufCur) wait to be written.
     UINT m_nBufCur;
     UINT m_nBufMax;
+    // Loading from a file whose bytes are read where they lie (CFile::bufferDirect): m_pBuf
+    // points into the file, no own buffer.
+    bool m_bDirect = false;
     // Index 0 is the null reference; each new class and object takes the next.
     DWORD m_nMapCount;
     // What a storing archive has written, by address, with its index.

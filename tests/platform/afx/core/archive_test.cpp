@@ -67,33 +67,57 @@ std::string Store(const std::function<void(CArchive&)>& write)
     return file.Data();
 }
 
+// The bytes as a file on its own (read through the archive's buffer) and as a CMemFile (read
+// where they lie); the tests read each the same way.
+struct CLoadFiles
+{
+    explicit CLoadFiles(const std::string& bytes)
+        : m_strBytes(bytes), m_buffered(bytes),
+          m_direct(reinterpret_cast<BYTE*>(m_strBytes.data()), static_cast<UINT>(bytes.size()))
+    {
+    }
+    std::string m_strBytes;
+    CMemoryFile m_buffered;
+    CMemFile m_direct;
+};
+
 // Runs read over the bytes and checks that it used them all.
 void Load(const std::string& bytes, const std::function<void(CArchive&)>& read)
 {
-    CMemoryFile file(bytes);
-    CArchive ar(&file, CArchive::load);
-    read(ar);
-    BYTE by = 0;
-    EXPECT_EQ(0u, ar.Read(&by, 1)) << "bytes left over";
-    ar.Close();
+    CLoadFiles files(bytes);
+    for (CFile* pFile : {static_cast<CFile*>(&files.m_buffered), static_cast<CFile*>(&files.m_direct)})
+    {
+        CArchive ar(pFile, CArchive::load);
+        read(ar);
+        BYTE by = 0;
+        EXPECT_EQ(0u, ar.Read(&by, 1)) << "bytes left over";
+        ar.Close();
+    }
 }
 
-// The cause of the archive exception that read raises, or -1 when it raises none.
+// The cause of the archive exception that read raises, or -1 when it raises none; the same
+// whether the bytes are read through the buffer or where they lie.
 int ArchiveCause(const std::string& bytes, const std::function<void(CArchive&)>& read)
 {
-    CMemoryFile file(bytes);
-    CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete);
-    try
+    CLoadFiles files(bytes);
+    int arrCauses[2] = {-1, -1};
+    int i = 0;
+    for (CFile* pFile : {static_cast<CFile*>(&files.m_buffered), static_cast<CFile*>(&files.m_direct)})
     {
-        read(ar);
+        CArchive ar(pFile, CArchive::load | CArchive::bNoFlushOnDelete);
+        try
+        {
+            read(ar);
+        }
+        catch (CArchiveException* e)
+        {
+            arrCauses[i] = e->m_cause;
+            e->Delete();
+        }
+        ++i;
     }
-    catch (CArchiveException* e)
-    {
-        const int nCause = e->m_cause;
-        e->Delete();
-        return nCause;
-    }
-    return -1;
+    EXPECT_EQ(arrCauses[0], arrCauses[1]) << "buffered and direct loads differ";
+    return arrCauses[0];
 }
 
 // A string whose bytes run through every value, zero among them.
@@ -465,6 +489,36 @@ TEST(ArchiveBufferTest, CloseLeavesTheFileAtTheArchivePosition)
         EXPECT_EQ(nullptr, ar.GetFile());
     }
     EXPECT_EQ(2u, file.GetPosition());
+}
+
+TEST(ArchiveBufferTest, BytesInMemoryAreReadWhereTheyLie)
+{
+    const std::string strLong = Body(100000);
+    std::string bytes = Store(
+        [&](CArchive& ar)
+        {
+            ar << CString("short") << CString(strLong.data(), static_cast<int>(strLong.size()));
+            ar.Write(strLong.data(), static_cast<UINT>(strLong.size()));
+            ar << static_cast<DWORD>(0x01020304) << static_cast<WORD>(0x0506);
+        });
+    CMemFile file(reinterpret_cast<BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
+    {
+        // A buffer smaller than what one read asks for.
+        CArchive ar(&file, CArchive::load, 512);
+        CString strShort, strBig;
+        ar >> strShort >> strBig;
+        EXPECT_EQ("short", std::string(strShort));
+        EXPECT_EQ(strLong, std::string(strBig, static_cast<size_t>(strBig.GetLength())));
+        std::string strRead(strLong.size(), '\0');
+        EXPECT_EQ(strRead.size(), ar.Read(strRead.data(), static_cast<UINT>(strRead.size())));
+        EXPECT_EQ(strLong, strRead);
+        DWORD dw = 0;
+        ar >> dw;
+        EXPECT_EQ(0x01020304u, dw);
+        ar.Close();
+    }
+    // What the archive did not use stays in the file.
+    EXPECT_EQ(bytes.size() - 2, file.GetPosition());
 }
 
 TEST(ArchiveBufferTest, WrongDirectionIsRefused)
