@@ -94,6 +94,13 @@ extern "C" int _mbsicmp(const unsigned char* string1, const unsigned char* strin
     // without asking which page is set.
     for (; *p < 0x80 && *q < 0x80; ++p, ++q)
     {
+        // Equal bytes need no folding.
+        if (*p == *q)
+        {
+            if (*p == 0)
+                return 0;
+            continue;
+        }
         const unsigned char a = LowerAscii(*p);
         const unsigned char b = LowerAscii(*q);
         if (a != b)
