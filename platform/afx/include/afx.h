@@ -141,12 +141,13 @@ public:                                                                         
     }
 
 /////////////////////////////////////////////////////////////////////////////
-// CFixedAlloc: objects of one size, carved from blocks that the allocator keeps until it is
-// destroyed. An object freed is the next one given out, so a class whose objects come and go
-// by the thousand (a file's records, loaded and dropped again) neither calls the heap per
-// object nor has the system take the memory back and fault it in afresh. Each thread keeps the
-// objects it freed in a list of its own; a thread that ends gives its list back. Every object
-// must be freed before the allocator is destroyed.
+// CFixedAlloc (platform addition, not part of the framework's documented interface): objects
+// of one size, carved from blocks that the allocator keeps until it is destroyed. An object
+// freed is the next one given out, so a class whose objects come and go by the thousand (a
+// file's records, loaded and dropped again) neither calls the heap per object nor has the
+// system take the memory back and fault it in afresh. Each thread keeps the objects it freed in
+// a list of its own; a thread that ends gives its list back. Every object must be freed before
+// the allocator is destroyed.
 //
 // DECLARE_FIXED_ALLOC gives a class its operator new and delete over one allocator of its own,
 // made with the module that holds the class (IMPLEMENT_FIXED_ALLOC) and destroyed with it; a
