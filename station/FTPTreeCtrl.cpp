@@ -148,8 +148,7 @@ void CFTPTreeCtrl::Serialize(CArchive& ar)
     constexpr ULONGLONG kMinStationBytes = 16;
     if (m_mapFTPInfo.IsEmpty() && nCount > 0)
     {
-        const ULONGLONG nBytes =
-            m_nLoadingBytes != 0 ? m_nLoadingBytes : ar.GetFile()->GetLength();
+        const ULONGLONG nBytes = m_nLoadingBytes != 0 ? m_nLoadingBytes : ar.GetFile()->GetLength();
         const ULONGLONG nRoom = nBytes / kMinStationBytes;
         const DWORD_PTR nExpected =
             std::min({nCount, kMaxPresized,

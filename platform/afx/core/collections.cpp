@@ -234,7 +234,8 @@ CMapStringToOb::CAssoc* CMapStringToOb::FindAssoc(LPCTSTR key, size_t nLength, U
 {
     if (m_arrBuckets.empty())
         return nullptr;
-    for (CAssoc* p = m_arrBuckets[BucketOf(nHash, m_arrBuckets.size())]; p != nullptr; p = p->pNextInBucket)
+    for (CAssoc* p = m_arrBuckets[BucketOf(nHash, m_arrBuckets.size())]; p != nullptr;
+         p = p->pNextInBucket)
         if (p->nHashValue == nHash && KeyEquals(p->key, key, nLength))
             return p;
     return nullptr;

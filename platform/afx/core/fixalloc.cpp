@@ -151,8 +151,7 @@ __attribute__((noinline)) CThreadEntry* FindOtherEntry(CFixedAlloc::CImpl* pAllo
 inline CThreadEntry* FindEntry(CFixedAlloc::CImpl* pAlloc)
 {
     CThreadEntry& first = t_arrEntries[0];
-    return first.pAlloc == pAlloc && first.nId == pAlloc->m_nId ? &first
-                                                                 : FindOtherEntry(pAlloc);
+    return first.pAlloc == pAlloc && first.nId == pAlloc->m_nId ? &first : FindOtherEntry(pAlloc);
 }
 
 } // namespace

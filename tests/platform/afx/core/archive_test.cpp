@@ -85,7 +85,8 @@ struct CLoadFiles
 void Load(const std::string& bytes, const std::function<void(CArchive&)>& read)
 {
     CLoadFiles files(bytes);
-    for (CFile* pFile : {static_cast<CFile*>(&files.m_buffered), static_cast<CFile*>(&files.m_direct)})
+    for (CFile* pFile :
+         {static_cast<CFile*>(&files.m_buffered), static_cast<CFile*>(&files.m_direct)})
     {
         CArchive ar(pFile, CArchive::load);
         read(ar);
@@ -102,7 +103,8 @@ int ArchiveCause(const std::string& bytes, const std::function<void(CArchive&)>&
     CLoadFiles files(bytes);
     int arrCauses[2] = {-1, -1};
     int i = 0;
-    for (CFile* pFile : {static_cast<CFile*>(&files.m_buffered), static_cast<CFile*>(&files.m_direct)})
+    for (CFile* pFile :
+         {static_cast<CFile*>(&files.m_buffered), static_cast<CFile*>(&files.m_direct)})
     {
         CArchive ar(pFile, CArchive::load | CArchive::bNoFlushOnDelete);
         try

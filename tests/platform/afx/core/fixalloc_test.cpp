@@ -85,10 +85,13 @@ TEST(FixedAlloc, ObjectsFreedOnAThreadThatEndedAreGivenOutAgain)
         arr.push_back(alloc.Alloc());
     const std::set<void*> setMade(arr.begin(), arr.end());
     // This thread's own list is empty once it takes back what another thread freed.
-    std::thread([&] {
-        for (void* p : arr)
-            alloc.Free(p);
-    }).join();
+    std::thread(
+        [&]
+        {
+            for (void* p : arr)
+                alloc.Free(p);
+        })
+        .join();
     // Four left of this thread's last block, then the twenty the other thread gave back.
     std::set<void*> setAgain;
     for (int i = 0; i < 24; ++i)
@@ -105,11 +108,13 @@ TEST(FixedAlloc, AThreadEndingAfterTheAllocatorWasDestroyedLeavesItAlone)
     auto pAlloc = std::make_unique<CFixedAlloc>(32, 4);
     std::promise<void> used;
     std::promise<void> destroyed;
-    std::thread thread([&] {
-        pAlloc->Free(pAlloc->Alloc());
-        used.set_value();
-        destroyed.get_future().wait();
-    });
+    std::thread thread(
+        [&]
+        {
+            pAlloc->Free(pAlloc->Alloc());
+            used.set_value();
+            destroyed.get_future().wait();
+        });
     used.get_future().wait();
     pAlloc.reset();
     // A new allocator may take the old one's place in memory; the thread's list is not its.
