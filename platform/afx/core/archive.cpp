@@ -605,10 +605,8 @@ void CArchive::WriteClass(const CRuntimeClass* pClassRef)
         AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
     EnsureWritable(0);
 
-    DWORD nIndex = 0;
     // Records of one class follow one another: the class last written is found at once.
-    if (pClassRef == m_pLastClass)
-        nIndex = m_nLastClassIndex;
+    DWORD nIndex = m_nLastClassIndex;
     if (pClassRef == m_pLastClass || FindStored(m_mapStored, pClassRef, nIndex))
     {
         m_pLastClass = pClassRef;

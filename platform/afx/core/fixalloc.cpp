@@ -62,12 +62,12 @@ struct CThreadEntry
     void* pFree;
 };
 
-// The allocators alive; made once and never destroyed, so that threads ending while the
-// process ends still find it.
+// The numbers of the allocators alive; made once and never destroyed, so that threads ending
+// while the process ends still find it.
 struct CRegistry
 {
     std::mutex m_lock;
-    std::vector<const CFixedAlloc::CImpl*> m_arrLive;
+    std::vector<uint64_t> m_arrLive;
 };
 
 CRegistry& Registry()
@@ -117,9 +117,8 @@ struct CThreadEnd
         for (CThreadEntry& entry : t_arrEntries)
         {
             if (entry.pAlloc != nullptr &&
-                std::find(registry.m_arrLive.begin(), registry.m_arrLive.end(), entry.pAlloc) !=
-                    registry.m_arrLive.end() &&
-                entry.pAlloc->m_nId == entry.nId)
+                std::find(registry.m_arrLive.begin(), registry.m_arrLive.end(), entry.nId) !=
+                    registry.m_arrLive.end())
                 entry.pAlloc->GiveBack(entry.pFree);
             entry = CThreadEntry();
         }
@@ -206,14 +205,14 @@ void CFixedAlloc::CImpl::GiveBack(void* pFirst)
 }
 
 CFixedAlloc::CFixedAlloc(UINT nAllocSize, UINT nBlockSize)
-    : m_nAllocSize(nAllocSize), m_nBlockSize(std::max(nBlockSize, 1u)), m_pImpl(new CImpl)
+    : m_nAllocSize(nAllocSize), m_pImpl(new CImpl)
 {
     m_pImpl->m_nSlot = SlotSize(nAllocSize);
-    m_pImpl->m_nBlockSize = m_nBlockSize;
+    m_pImpl->m_nBlockSize = std::max(nBlockSize, 1u);
     m_pImpl->m_nId = g_nNextId.fetch_add(1);
     CRegistry& registry = Registry();
     std::lock_guard<std::mutex> lock(registry.m_lock);
-    registry.m_arrLive.push_back(m_pImpl);
+    registry.m_arrLive.push_back(m_pImpl->m_nId);
 }
 
 CFixedAlloc::~CFixedAlloc()
@@ -222,7 +221,7 @@ CFixedAlloc::~CFixedAlloc()
         CRegistry& registry = Registry();
         std::lock_guard<std::mutex> lock(registry.m_lock);
         registry.m_arrLive.erase(
-            std::remove(registry.m_arrLive.begin(), registry.m_arrLive.end(), m_pImpl),
+            std::remove(registry.m_arrLive.begin(), registry.m_arrLive.end(), m_pImpl->m_nId),
             registry.m_arrLive.end());
     }
     for (CThreadEntry& entry : t_arrEntries)
@@ -230,7 +229,7 @@ CFixedAlloc::~CFixedAlloc()
             entry = CThreadEntry();
     for (void* pBlock : m_pImpl->m_arrBlocks)
     {
-        UNPOISON(pBlock, m_pImpl->m_nSlot * m_nBlockSize);
+        UNPOISON(pBlock, m_pImpl->m_nSlot * m_pImpl->m_nBlockSize);
         ::operator delete(pBlock);
     }
     delete m_pImpl;

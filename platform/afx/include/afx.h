@@ -173,7 +173,6 @@ public:
 
 private:
     const UINT m_nAllocSize;
-    const UINT m_nBlockSize;
     CImpl* m_pImpl;
 };
 

@@ -214,7 +214,19 @@ namespace
 constexpr char32_t kKnownWidths = 0x3000;
 std::array<std::atomic<uint8_t>, kKnownWidths> g_arrWidths{};
 
-int AskedCells(char32_t ch);
+int AskedCells(char32_t ch)
+{
+    if (const locale_t loc = Utf8Locale(); loc != locale_t(0))
+    {
+        const locale_t old = uselocale(loc);
+        const int w = wcwidth(wchar_t(ch));
+        uselocale(old);
+        if (w >= 0)
+            return w > 2 ? 2 : w;
+        return 1;
+    }
+    return TableCells(ch);
+}
 
 } // namespace
 
@@ -237,25 +249,6 @@ int CharCells(char32_t ch)
     }
     return AskedCells(ch);
 }
-
-namespace
-{
-
-int AskedCells(char32_t ch)
-{
-    if (const locale_t loc = Utf8Locale(); loc != locale_t(0))
-    {
-        const locale_t old = uselocale(loc);
-        const int w = wcwidth(wchar_t(ch));
-        uselocale(old);
-        if (w >= 0)
-            return w > 2 ? 2 : w;
-        return 1;
-    }
-    return TableCells(ch);
-}
-
-} // namespace
 
 int TextCells(std::string_view text)
 {

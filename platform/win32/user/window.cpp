@@ -18,28 +18,31 @@ CUserState& State()
     return s_state;
 }
 
+namespace
+{
+
+// The table's entry of hWnd; null, with the error set, for a handle that names no window.
+const std::shared_ptr<CWindow>* FindEntry(HWND hWnd)
+{
+    const std::shared_ptr<CWindow>* pp =
+        State().m_mapWindows.Find(reinterpret_cast<uintptr_t>(hWnd));
+    if (pp == nullptr)
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return pp;
+}
+
+} // namespace
+
 CWindow* LookupWindow(HWND hWnd)
 {
-    auto& st = State();
-    const std::shared_ptr<CWindow>* pp = st.m_mapWindows.Find(reinterpret_cast<uintptr_t>(hWnd));
-    if (pp == nullptr)
-    {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    return pp->get();
+    const std::shared_ptr<CWindow>* pp = FindEntry(hWnd);
+    return pp != nullptr ? pp->get() : nullptr;
 }
 
 std::shared_ptr<CWindow> HoldWindow(HWND hWnd)
 {
-    auto& st = State();
-    const std::shared_ptr<CWindow>* pp = st.m_mapWindows.Find(reinterpret_cast<uintptr_t>(hWnd));
-    if (pp == nullptr)
-    {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    return *pp;
+    const std::shared_ptr<CWindow>* pp = FindEntry(hWnd);
+    return pp != nullptr ? *pp : nullptr;
 }
 
 RECT NonClientInsets(DWORD dwStyle, DWORD dwExStyle, bool bDialog, int nHeight)
