@@ -19,10 +19,10 @@ CFTPInfo::~CFTPInfo()
 
 BOOL CFTPInfo::OpenPassword()
 {
-    if (m_strSealedPassword.IsEmpty() || m_bPasswordOpened)
+    if (m_sealedPassword.IsEmpty() || m_bPasswordOpened)
         return TRUE;
     CString strClear;
-    if (!PasswordSeal::Open(m_strSealedPassword, strClear))
+    if (!PasswordSeal::Open(m_sealedPassword, strClear))
         return FALSE;
     m_strPassword = strClear;
     m_strOpenedPassword = std::move(strClear);
@@ -33,7 +33,7 @@ BOOL CFTPInfo::OpenPassword()
 void CFTPInfo::TakeOverPassword(const CFTPInfo& other)
 {
     m_strPassword = other.m_strPassword;
-    m_strSealedPassword = other.m_strSealedPassword;
+    m_sealedPassword = other.m_sealedPassword;
     m_strOpenedPassword = other.m_strOpenedPassword;
     m_bPasswordOpened = other.m_bPasswordOpened;
 }
@@ -63,13 +63,13 @@ BOOL CFTPInfo::HasSameValues(CFTPInfo& other)
         return info.m_bPasswordOpened ? info.m_strPassword == info.m_strOpenedPassword
                                       : info.m_strPassword.IsEmpty();
     };
-    if (!m_strSealedPassword.IsEmpty() && m_strSealedPassword == other.m_strSealedPassword &&
+    if (!m_sealedPassword.IsEmpty() && m_sealedPassword == other.m_sealedPassword &&
         unchanged(*this) && unchanged(other))
         return TRUE;
     const BOOL bOpened = OpenPassword();
     const BOOL bOtherOpened = other.OpenPassword();
     if (!bOpened || !bOtherOpened)
-        return bOpened == bOtherOpened && m_strSealedPassword == other.m_strSealedPassword &&
+        return bOpened == bOtherOpened && m_sealedPassword == other.m_sealedPassword &&
                m_strPassword == other.m_strPassword;
     return m_strPassword == other.m_strPassword;
 }
@@ -82,18 +82,20 @@ void CFTPInfo::Serialize(CArchive& ar)
         // never opened (or could not be) and nobody set another.
         const bool bUnchanged =
             m_bPasswordOpened ? m_strPassword == m_strOpenedPassword : m_strPassword.IsEmpty();
-        if (!m_strSealedPassword.IsEmpty() && bUnchanged)
+        if (!m_sealedPassword.IsEmpty() && bUnchanged)
         {
-            ar << m_strName << m_strIP << m_nPort << m_strUserName << m_strSealedPassword
-               << m_strMemo << m_bAnonymous;
+            ar << m_strName << m_strIP << m_nPort << m_strUserName;
+            m_sealedPassword.Write(ar);
+            ar << m_strMemo << m_bAnonymous;
             return;
         }
-        CString strStoredPassword;
-        if (!PasswordSeal::Seal(m_strPassword, strStoredPassword))
+        CStoredPassword storedPassword;
+        if (!PasswordSeal::Seal(m_strPassword, storedPassword))
             // Never fall back to the clear text: the save fails and the old file stays.
             CFileException::ThrowOsError(ERROR_ENCRYPTION_FAILED);
-        ar << m_strName << m_strIP << m_nPort << m_strUserName << strStoredPassword << m_strMemo
-           << m_bAnonymous;
+        ar << m_strName << m_strIP << m_nPort << m_strUserName;
+        storedPassword.Write(ar);
+        ar << m_strMemo << m_bAnonymous;
     }
     else
     {
@@ -101,13 +103,14 @@ void CFTPInfo::Serialize(CArchive& ar)
         PasswordSeal::Wipe(m_strOpenedPassword);
         m_bPasswordOpened = FALSE;
         // Read where a sealed password stays, the usual case.
-        ar >> m_strName >> m_strIP >> m_nPort >> m_strUserName >> m_strSealedPassword >>
-            m_strMemo >> m_bAnonymous;
-        if (!PasswordSeal::IsSealed(m_strSealedPassword))
+        ar >> m_strName >> m_strIP >> m_nPort >> m_strUserName;
+        m_sealedPassword.Read(ar);
+        ar >> m_strMemo >> m_bAnonymous;
+        if (!m_sealedPassword.IsEmpty() && !m_sealedPassword.IsSealed())
         {
             // A clear password from an older file: sealed at the next save.
-            m_strPassword = m_strSealedPassword;
-            PasswordSeal::Wipe(m_strSealedPassword);
+            m_strPassword.SetString(m_sealedPassword.GetData(), m_sealedPassword.GetLength());
+            m_sealedPassword.Wipe();
         }
     }
 }

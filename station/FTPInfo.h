@@ -3,6 +3,8 @@
 
 #include <afx.h>
 
+#include "PasswordSeal.h"
+
 class CFTPTreeCtrl;
 
 class CFTPInfo : public CObject
@@ -53,8 +55,8 @@ private:
 
     // The password as the file held it, when sealed; written back unchanged unless
     // m_strPassword was changed from what opening it gave.
-    CString m_strSealedPassword;
-    // What opening m_strSealedPassword gave, to tell a changed password from an unchanged one.
+    CStoredPassword m_sealedPassword;
+    // What opening m_sealedPassword gave, to tell a changed password from an unchanged one.
     CString m_strOpenedPassword;
     BOOL m_bPasswordOpened;
     // Claimed by a store during its load: a second claim is a record referred to twice.

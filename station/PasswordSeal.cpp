@@ -17,19 +17,67 @@ void WipeBytes(void* p, size_t n)
 
 } // namespace
 
+CStoredPassword& CStoredPassword::operator=(const CStoredPassword& other)
+{
+    if (this != &other)
+        Assign(other.GetData(), other.GetLength());
+    return *this;
+}
+
+bool CStoredPassword::operator==(const CStoredPassword& other) const
+{
+    return m_nLength == other.m_nLength &&
+           std::memcmp(GetData(), other.GetData(), static_cast<size_t>(m_nLength)) == 0;
+}
+
+void CStoredPassword::Assign(const char* p, int nLength)
+{
+    Wipe();
+    if (nLength <= 0)
+        return;
+    if (nLength > kInline)
+        m_pLong = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(nLength));
+    std::memcpy(m_pLong != nullptr ? m_pLong.get() : m_arrInline, p, static_cast<size_t>(nLength));
+    m_nLength = nLength;
+}
+
+void CStoredPassword::Wipe()
+{
+    if (m_nLength == 0)
+        return;
+    WipeBytes(m_pLong != nullptr ? m_pLong.get() : m_arrInline, static_cast<size_t>(m_nLength));
+    m_pLong.reset();
+    m_nLength = 0;
+}
+
+void CStoredPassword::Read(CArchive& ar)
+{
+    Wipe();
+    CString strLong;
+    const int nLength = ar.ReadStringInto(m_arrInline, kInline, strLong);
+    if (nLength >= 0)
+        m_nLength = nLength;
+    else
+    {
+        Assign(strLong, strLong.GetLength());
+        PasswordSeal::Wipe(strLong);
+    }
+}
+
+void CStoredPassword::Write(CArchive& ar) const
+{
+    ar.WriteStringLength(static_cast<DWORD_PTR>(m_nLength));
+    ar.Write(GetData(), static_cast<UINT>(m_nLength));
+}
+
 namespace PasswordSeal
 {
 
-bool IsSealed(const CString& strStored)
-{
-    return strStored.GetLength() > 0 && strStored[0] == '\0';
-}
-
-bool Seal(const CString& strClear, CString& strStored)
+bool Seal(const CString& strClear, CStoredPassword& stored)
 {
     if (strClear.IsEmpty())
     {
-        strStored.Empty();
+        stored.Wipe();
         return true;
     }
     DATA_BLOB in;
@@ -41,17 +89,17 @@ bool Seal(const CString& strClear, CString& strStored)
     CString strSealed('\0', 1);
     strSealed += CString(reinterpret_cast<LPCSTR>(out.pbData), static_cast<int>(out.cbData));
     LocalFree(out.pbData);
-    strStored = strSealed;
+    stored.Assign(strSealed, strSealed.GetLength());
     return true;
 }
 
-bool Open(const CString& strStored, CString& strClear)
+bool Open(const CStoredPassword& stored, CString& strClear)
 {
-    if (!IsSealed(strStored))
+    if (!stored.IsSealed())
         return false;
     DATA_BLOB in;
-    in.cbData = static_cast<DWORD>(strStored.GetLength() - 1);
-    in.pbData = reinterpret_cast<BYTE*>(const_cast<char*>(static_cast<LPCSTR>(strStored))) + 1;
+    in.cbData = static_cast<DWORD>(stored.GetLength() - 1);
+    in.pbData = reinterpret_cast<BYTE*>(const_cast<char*>(stored.GetData())) + 1;
     DATA_BLOB out = {0, nullptr};
     if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
                             &out))

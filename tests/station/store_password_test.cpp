@@ -48,6 +48,30 @@ TEST_F(StorePassword, SavedPasswordsAreSealedAndLoadClear)
     EXPECT_EQ(PasswordOf(*pStore, "two"), "");
 }
 
+// Short sealed forms are kept in the record, long ones apart: every length reads back, and is
+// written back unchanged, wherever the file's reading cuts it.
+TEST_F(StorePassword, PasswordsOfEveryLengthReadBackAndAreWrittenBackUnchanged)
+{
+    for (const size_t nLength : {1, 33, 34, 203, 204, 1000})
+    {
+        SCOPED_TRACE(nLength);
+        const std::string password = std::string(nLength - 1, 'p') + "!";
+        {
+            CFTPTreeCtrl store;
+            for (int i = 0; i < 60; ++i)
+                PutStation(store, {.name = "s" + std::to_string(i), .password = password});
+            ASSERT_TRUE(store.SerializeStations(FALSE));
+        }
+        const std::string file = ReadFileBytes(home.StationFile());
+        ASSERT_TRUE(LoadStore()->SerializeStations(FALSE));
+        EXPECT_EQ(ReadFileBytes(home.StationFile()), file);
+
+        auto pStore = LoadStore();
+        for (int i = 0; i < 60; ++i)
+            ASSERT_EQ(PasswordOf(*pStore, "s" + std::to_string(i)), password) << i;
+    }
+}
+
 TEST_F(StorePassword, ClearPasswordsOfAnOlderFileAreReadAndWrittenSealed)
 {
     const std::string older = CArchiveBytes()

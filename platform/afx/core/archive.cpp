@@ -510,18 +510,48 @@ CArchive& AFXAPI operator>>(CArchive& ar, CString& string)
     }
     int nCharSize = 1;
     const UINT nLength = ar.ReadStringLength(nCharSize);
+    ar.ReadStringText(nLength, nCharSize, string);
+    return ar;
+}
+
+int CArchive::ReadStringInto(char* pDest, UINT nRoom, CString& strOther)
+{
+    // The common case as operator>> takes it: a short string in the buffer whole.
+    if (IsLoading() && m_nBufCur < m_nBufMax)
+    {
+        const UINT nShort = m_pBuf[m_nBufCur];
+        if (nShort < 0xFF && nShort <= nRoom && m_nBufMax - m_nBufCur > nShort)
+        {
+            std::memcpy(pDest, m_pBuf + m_nBufCur + 1, nShort);
+            m_nBufCur += nShort + 1;
+            return static_cast<int>(nShort);
+        }
+    }
+    int nCharSize = 1;
+    const UINT nLength = ReadStringLength(nCharSize);
+    if (nCharSize == 1 && nLength <= nRoom && nLength <= static_cast<UINT>(INT_MAX))
+    {
+        ReadBytesExactly(pDest, nLength);
+        return static_cast<int>(nLength);
+    }
+    ReadStringText(nLength, nCharSize, strOther);
+    return -1;
+}
+
+void CArchive::ReadStringText(UINT nLength, int nCharSize, CString& string)
+{
     // More than a string can hold: damage.
     if (nLength > static_cast<UINT>(INT_MAX))
-        AfxThrowArchiveException(CArchiveException::genericException, ar.m_strFileName);
+        AfxThrowArchiveException(CArchiveException::genericException, m_strFileName);
     if (nCharSize == 1)
     {
         // A longer string in the buffer whole: taken from there in one copy.
-        if (ar.IsLoading() && ar.m_nBufMax - ar.m_nBufCur >= nLength)
+        if (IsLoading() && m_nBufMax - m_nBufCur >= nLength)
         {
-            string.SetString(reinterpret_cast<LPCSTR>(ar.m_pBuf + ar.m_nBufCur),
+            string.SetString(reinterpret_cast<LPCSTR>(m_pBuf + m_nBufCur),
                              static_cast<int>(nLength));
-            ar.m_nBufCur += nLength;
-            return ar;
+            m_nBufCur += nLength;
+            return;
         }
         // Straight into the string's own buffer; long ones piece by piece.
         CString str;
@@ -529,11 +559,11 @@ CArchive& AFXAPI operator>>(CArchive& ar, CString& string)
         {
             const UINT nChunk = std::min(nLength - nDone, kStringChunk);
             char* p = str.GetBufferSetLength(static_cast<int>(nDone + nChunk));
-            ar.ReadBytesExactly(p + nDone, nChunk);
+            ReadBytesExactly(p + nDone, nChunk);
             nDone += nChunk;
         }
         string = std::move(str);
-        return ar;
+        return;
     }
 
     std::vector<BYTE> arrBytes;
@@ -542,27 +572,26 @@ CArchive& AFXAPI operator>>(CArchive& ar, CString& string)
     {
         const UINT nChunk = static_cast<UINT>(std::min<uint64_t>(nBytes - nDone, kStringChunk));
         arrBytes.resize(static_cast<size_t>(nDone + nChunk));
-        ar.ReadBytesExactly(arrBytes.data() + nDone, nChunk);
+        ReadBytesExactly(arrBytes.data() + nDone, nChunk);
         nDone += nChunk;
     }
     const std::vector<wchar_t> arrWide = Utf16ToWide(arrBytes.data(), nLength);
     if (arrWide.empty())
     {
         string.Empty();
-        return ar;
+        return;
     }
     const int nWide = static_cast<int>(arrWide.size());
     const int nNeeded =
         WideCharToMultiByte(CP_ACP, 0, arrWide.data(), nWide, nullptr, 0, nullptr, nullptr);
     if (nNeeded <= 0)
-        AfxThrowArchiveException(CArchiveException::genericException, ar.m_strFileName);
+        AfxThrowArchiveException(CArchiveException::genericException, m_strFileName);
     CString str;
     char* p = str.GetBufferSetLength(nNeeded);
     const int nDone =
         WideCharToMultiByte(CP_ACP, 0, arrWide.data(), nWide, p, nNeeded, nullptr, nullptr);
     str.ReleaseBuffer(std::max(nDone, 0));
     string = std::move(str);
-    return ar;
 }
 
 /////////////////////////////////////////////////////////////////////////////

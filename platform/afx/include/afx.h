@@ -781,6 +781,12 @@ public:
     // String length prefixes (used by CString's operators).
     UINT ReadStringLength(int& nCharSize);
     void WriteStringLength(DWORD_PTR nLength);
+    // Platform addition, not part of the framework's documented interface: reads a string
+    // stored as operator<<(CString) stores it, for a caller that keeps short ones in storage of
+    // its own. A byte string of at most nRoom bytes is copied to pDest and its length returned;
+    // any other (longer, or wide and converted as operator>> converts it) is read into strOther
+    // and -1 returned.
+    int ReadStringInto(char* pDest, UINT nRoom, CString& strOther);
 
 private:
     enum class LoadKind : BYTE
@@ -803,6 +809,8 @@ private:
     void WriteBuffer();
     void CheckMapCount() const;
     void ReadBytesExactly(void* p, UINT n);
+    // The text of a string whose length prefix was read.
+    void ReadStringText(UINT nLength, int nCharSize, CString& string);
     [[noreturn]] void ThrowEndOfFile() const;
 
     template <typename T> void WriteLE(T value);

@@ -163,6 +163,39 @@ TEST(ArchiveFormatTest, StringLengthPrefixes)
                  ar >> str;
                  EXPECT_EQ(body, ToStd(str));
              });
+        // Into a caller's room: there when it fits exactly, in the string when one byte short;
+        // as the first thing read and after a byte, when the string is in the buffer already.
+        for (const size_t nRoom : {c.nLength, c.nLength - 1})
+            for (const bool bAfterByte : {false, true})
+            {
+                if (nRoom > c.nLength)
+                    continue;
+                SCOPED_TRACE(nRoom);
+                SCOPED_TRACE(bAfterByte);
+                Load(bAfterByte ? Hex("2A") + bytes : bytes,
+                     [&](CArchive& ar)
+                     {
+                         BYTE by = 0;
+                         if (bAfterByte)
+                             ar >> by;
+                         std::string room(nRoom + 1, '#');
+                         CString strOther("stale");
+                         const int n =
+                             ar.ReadStringInto(room.data(), static_cast<UINT>(nRoom), strOther);
+                         if (nRoom == c.nLength)
+                         {
+                             ASSERT_EQ(static_cast<int>(c.nLength), n);
+                             EXPECT_EQ(body, room.substr(0, c.nLength));
+                             EXPECT_EQ("stale", ToStd(strOther));
+                         }
+                         else
+                         {
+                             ASSERT_EQ(-1, n);
+                             EXPECT_EQ(body, ToStd(strOther));
+                         }
+                         EXPECT_EQ('#', room[nRoom]) << "written past the room";
+                     });
+            }
     }
 }
 
@@ -245,6 +278,15 @@ TEST(ArchiveFormatTest, WideStringsAreReadInTheSystemCodePage)
              {
                  CString str;
                  ar >> str;
+                 EXPECT_EQ(c.expected, ToStd(str));
+             });
+        // Never copied as bytes into a caller's room, however much there is.
+        Load(c.bytes,
+             [&](CArchive& ar)
+             {
+                 char room[1024];
+                 CString str;
+                 EXPECT_EQ(-1, ar.ReadStringInto(room, sizeof room, str));
                  EXPECT_EQ(c.expected, ToStd(str));
              });
     }
