@@ -3,16 +3,16 @@
 #include <dpapi.h>
 
 #include <cstring>
+#include <string.h>
 
 namespace
 {
 
-// Clear text leaves memory as soon as it is no longer needed.
+// Clear text leaves memory as soon as it is no longer needed (a clearing the compiler cannot
+// drop as a store nobody reads).
 void WipeBytes(void* p, size_t n)
 {
-    volatile unsigned char* q = static_cast<volatile unsigned char*>(p);
-    while (n--)
-        *q++ = 0;
+    explicit_bzero(p, n);
 }
 
 } // namespace
@@ -32,7 +32,7 @@ bool CStoredPassword::operator==(const CStoredPassword& other) const
 
 void CStoredPassword::Assign(const char* p, int nLength)
 {
-    Wipe();
+    Release();
     if (nLength <= 0)
         return;
     if (nLength > kInline)
@@ -50,9 +50,17 @@ void CStoredPassword::Wipe()
     m_nLength = 0;
 }
 
+void CStoredPassword::Release()
+{
+    if (!IsSealed())
+        Wipe();
+    m_pLong.reset();
+    m_nLength = 0;
+}
+
 void CStoredPassword::Read(CArchive& ar)
 {
-    Wipe();
+    Release();
     CString strLong;
     const int nLength = ar.ReadStringInto(m_arrInline, kInline, strLong);
     if (nLength >= 0)

@@ -16,8 +16,8 @@ public:
     CStoredPassword() = default;
     CStoredPassword(const CStoredPassword& other) { Assign(other.GetData(), other.GetLength()); }
     CStoredPassword& operator=(const CStoredPassword& other);
-    // Wiped as it goes: it may hold a clear password from an older file.
-    ~CStoredPassword() { Wipe(); }
+    // A clear password from an older file is wiped as it goes; a sealed form needs no wiping.
+    ~CStoredPassword() { Release(); }
 
     bool IsEmpty() const { return m_nLength == 0; }
     int GetLength() const { return m_nLength; }
@@ -36,6 +36,9 @@ public:
 
 private:
     static constexpr int kInline = 84;
+
+    // Empties it, wiping the bytes unless they are a sealed form.
+    void Release();
 
     int m_nLength = 0;
     // Only the first m_nLength bytes are ever read.

@@ -203,7 +203,7 @@ bool KeyEquals(const CString& str, LPCTSTR key, size_t nLength)
 } // namespace
 
 CMapStringToOb::CMapStringToOb(INT_PTR nBlockSize)
-    : m_nHashTableSize(kDefaultHashTableSize), m_nCount(0),
+    : m_nHashTableSize(2 * kDefaultHashTableSize), m_nCount(0),
       m_nBlockSize(nBlockSize > 0 ? nBlockSize : 10), m_pHead(nullptr), m_pTail(nullptr),
       m_pFreeList(nullptr)
 {
@@ -225,42 +225,59 @@ void CMapStringToOb::InitHashTable(UINT hashSize, BOOL bAllocNow)
     ASSERT(m_nCount == 0 && hashSize > 0);
     if (m_nCount != 0 || hashSize == 0)
         return;
-    m_nHashTableSize = hashSize;
-    m_arrBuckets.clear();
-    m_arrBuckets.shrink_to_fit();
+    m_nHashTableSize = hashSize > UINT_MAX / 2 ? UINT_MAX : hashSize * 2;
+    m_arrSlots.clear();
+    m_arrSlots.shrink_to_fit();
 }
 
-CMapStringToOb::CAssoc* CMapStringToOb::FindAssoc(LPCTSTR key, size_t nLength, UINT nHash) const
+size_t CMapStringToOb::HomeOf(UINT nHash) const
 {
-    if (m_arrBuckets.empty())
-        return nullptr;
-    for (CAssoc* p = m_arrBuckets[BucketOf(nHash, m_arrBuckets.size())]; p != nullptr;
-         p = p->pNextInBucket)
-        if (p->nHashValue == nHash && KeyEquals(p->key, key, nLength))
-            return p;
-    return nullptr;
+    return BucketOf(nHash, m_arrSlots.size());
 }
 
-void CMapStringToOb::Rehash(size_t nBuckets)
+size_t CMapStringToOb::FindSlot(LPCTSTR key, size_t nLength, UINT nHash, bool& bFound) const
 {
-    std::vector<CAssoc*> arrBuckets(nBuckets, nullptr);
-    for (CAssoc* p = m_pHead; p != nullptr; p = p->pNext)
+    // Linear probing: the table is at most half full, so a run of taken places is short and
+    // ends at an empty one.
+    const size_t nSlots = m_arrSlots.size();
+    for (size_t i = HomeOf(nHash);; i = i + 1 == nSlots ? 0 : i + 1)
     {
-        CAssoc*& pBucket = arrBuckets[BucketOf(p->nHashValue, nBuckets)];
-        p->pNextInBucket = pBucket;
-        pBucket = p;
+        const CSlot& slot = m_arrSlots[i];
+        if (slot.pAssoc == nullptr ||
+            (slot.nHash == nHash && KeyEquals(slot.pAssoc->key, key, nLength)))
+        {
+            bFound = slot.pAssoc != nullptr;
+            return i;
+        }
     }
-    m_arrBuckets.swap(arrBuckets);
-    m_nHashTableSize = static_cast<UINT>(nBuckets);
 }
 
-CMapStringToOb::CAssoc* CMapStringToOb::NewAssoc(LPCTSTR key, size_t nLength, UINT nHash)
+void CMapStringToOb::Rehash(size_t nSlots)
 {
-    if (m_arrBuckets.empty())
-        m_arrBuckets.assign(m_nHashTableSize, nullptr);
-    else if (static_cast<size_t>(m_nCount) >= m_arrBuckets.size())
-        // Doubled when full, so that chains stay short.
-        Rehash(m_arrBuckets.size() * 2 + 1);
+    std::vector<CSlot> arrSlots(nSlots, CSlot{0, nullptr});
+    for (const CSlot& slot : m_arrSlots)
+    {
+        if (slot.pAssoc == nullptr)
+            continue;
+        size_t i = BucketOf(slot.nHash, nSlots);
+        while (arrSlots[i].pAssoc != nullptr)
+            i = i + 1 == nSlots ? 0 : i + 1;
+        arrSlots[i] = slot;
+    }
+    m_arrSlots.swap(arrSlots);
+    m_nHashTableSize = static_cast<UINT>(nSlots);
+}
+
+CMapStringToOb::CAssoc* CMapStringToOb::NewAssoc(LPCTSTR key, size_t nLength, UINT nHash,
+                                                 size_t nSlot)
+{
+    if (static_cast<size_t>(m_nCount + 1) * 2 > m_arrSlots.size())
+    {
+        // Doubled before it is more than half full, so that runs stay short.
+        Rehash(std::max<size_t>(m_arrSlots.size() * 2, 2 * kDefaultHashTableSize));
+        bool bFound = false;
+        nSlot = FindSlot(key, nLength, nHash, bFound);
+    }
 
     if (m_pFreeList == nullptr)
     {
@@ -282,11 +299,9 @@ CMapStringToOb::CAssoc* CMapStringToOb::NewAssoc(LPCTSTR key, size_t nLength, UI
     CAssoc* pStorage = m_pFreeList;
     m_pFreeList = *reinterpret_cast<CAssoc**>(pStorage);
 
-    CAssoc* p = new (pStorage)
-        CAssoc{nullptr, m_pTail, nullptr, nHash, CString(key, static_cast<int>(nLength)), nullptr};
-    CAssoc*& pBucket = m_arrBuckets[BucketOf(nHash, m_arrBuckets.size())];
-    p->pNextInBucket = pBucket;
-    pBucket = p;
+    CAssoc* p =
+        new (pStorage) CAssoc{m_pTail, nullptr, CString(key, static_cast<int>(nLength)), nullptr};
+    m_arrSlots[nSlot] = CSlot{nHash, p};
     if (m_pTail != nullptr)
         m_pTail->pNext = p;
     else
@@ -314,12 +329,15 @@ void CMapStringToOb::FreeAssoc(CAssoc* pAssoc)
 
 BOOL CMapStringToOb::Lookup(LPCTSTR key, CObject*& rValue) const
 {
+    if (m_arrSlots.empty())
+        return FALSE;
     key = KeyOf(key);
     const size_t nLength = std::strlen(key);
-    const CAssoc* p = FindAssoc(key, nLength, HashKey(key));
-    if (p == nullptr)
+    bool bFound = false;
+    const size_t nSlot = FindSlot(key, nLength, HashKey(key), bFound);
+    if (!bFound)
         return FALSE;
-    rValue = p->value;
+    rValue = m_arrSlots[nSlot].pAssoc->value;
     return TRUE;
 }
 
@@ -328,10 +346,13 @@ CObject*& CMapStringToOb::operator[](LPCTSTR key)
     key = KeyOf(key);
     const size_t nLength = std::strlen(key);
     const UINT nHash = HashKey(key);
-    CAssoc* p = FindAssoc(key, nLength, nHash);
-    if (p == nullptr)
-        p = NewAssoc(key, nLength, nHash);
-    return p->value;
+    if (m_arrSlots.empty())
+        m_arrSlots.assign(std::max<UINT>(m_nHashTableSize, 2), CSlot{0, nullptr});
+    bool bFound = false;
+    const size_t nSlot = FindSlot(key, nLength, nHash, bFound);
+    if (bFound)
+        return m_arrSlots[nSlot].pAssoc->value;
+    return NewAssoc(key, nLength, nHash, nSlot)->value;
 }
 
 void CMapStringToOb::SetAt(LPCTSTR key, CObject* newValue)
@@ -341,23 +362,33 @@ void CMapStringToOb::SetAt(LPCTSTR key, CObject* newValue)
 
 BOOL CMapStringToOb::RemoveKey(LPCTSTR key)
 {
-    if (m_arrBuckets.empty())
+    if (m_arrSlots.empty())
         return FALSE;
     key = KeyOf(key);
     const size_t nLength = std::strlen(key);
-    const UINT nHash = HashKey(key);
-    for (CAssoc** pp = &m_arrBuckets[BucketOf(nHash, m_arrBuckets.size())]; *pp != nullptr;
-         pp = &(*pp)->pNextInBucket)
+    bool bFound = false;
+    size_t nHole = FindSlot(key, nLength, HashKey(key), bFound);
+    if (!bFound)
+        return FALSE;
+    FreeAssoc(m_arrSlots[nHole].pAssoc);
+    // The places after the one emptied, up to the next empty one, move back into it when
+    // their key's home is not between it and them: every key then stays reachable from its
+    // home without a gap, and no marker of removed entries is needed.
+    const size_t nSlots = m_arrSlots.size();
+    for (size_t i = nHole + 1 == nSlots ? 0 : nHole + 1; m_arrSlots[i].pAssoc != nullptr;
+         i = i + 1 == nSlots ? 0 : i + 1)
     {
-        CAssoc* p = *pp;
-        if (p->nHashValue == nHash && KeyEquals(p->key, key, nLength))
+        const size_t nHome = HomeOf(m_arrSlots[i].nHash);
+        const bool bHomeBetween =
+            nHole <= i ? nHole < nHome && nHome <= i : nHole < nHome || nHome <= i;
+        if (!bHomeBetween)
         {
-            *pp = p->pNextInBucket;
-            FreeAssoc(p);
-            return TRUE;
+            m_arrSlots[nHole] = m_arrSlots[i];
+            nHole = i;
         }
     }
-    return FALSE;
+    m_arrSlots[nHole] = CSlot{0, nullptr};
+    return TRUE;
 }
 
 void CMapStringToOb::RemoveAll()
@@ -371,9 +402,9 @@ void CMapStringToOb::RemoveAll()
     for (void* pBlock : m_arrBlocks)
         ::operator delete(pBlock);
     m_arrBlocks.clear();
-    m_arrBuckets.clear();
-    m_arrBuckets.shrink_to_fit();
-    m_nHashTableSize = kDefaultHashTableSize;
+    m_arrSlots.clear();
+    m_arrSlots.shrink_to_fit();
+    m_nHashTableSize = 2 * kDefaultHashTableSize;
     m_pHead = m_pTail = m_pFreeList = nullptr;
     m_nCount = 0;
 }

@@ -526,9 +526,11 @@ public:
     // allowed while iterating.
     void GetNextAssoc(POSITION& rNextPosition, CString& rKey, CObject*& rValue) const;
 
-    // Sets the number of hash buckets before the first entry goes in; the table still grows
-    // with the map. bAllocNow is accepted; buckets are made at the first insert either way.
+    // Sizes the table for hashSize entries before the first entry goes in; the table still
+    // grows with the map. bAllocNow is accepted; the table is made at the first insert either
+    // way.
     void InitHashTable(UINT hashSize, BOOL bAllocNow = TRUE);
+    // The number of places in the table: at least twice the number of entries once made.
     UINT GetHashTableSize() const { return m_nHashTableSize; }
     UINT HashKey(LPCTSTR key) const;
 
@@ -537,22 +539,32 @@ public:
     void Serialize(CArchive& ar) override;
 
 private:
+    // An entry, in a list in insertion order.
     struct CAssoc
     {
-        CAssoc* pNextInBucket;
         CAssoc* pPrev;
         CAssoc* pNext;
-        UINT nHashValue;
         CString key;
         CObject* value;
     };
+    // A place in the table, open-addressed: an entry's key hash is kept beside it, so a look-up
+    // passes other keys without reading their entries. Empty when pAssoc is null.
+    struct CSlot
+    {
+        UINT nHash;
+        CAssoc* pAssoc;
+    };
 
-    CAssoc* FindAssoc(LPCTSTR key, size_t nLength, UINT nHash) const;
-    CAssoc* NewAssoc(LPCTSTR key, size_t nLength, UINT nHash);
+    // The place of key: the one holding it, else the empty one where it would go (bFound
+    // false). Only once the table is made.
+    size_t FindSlot(LPCTSTR key, size_t nLength, UINT nHash, bool& bFound) const;
+    size_t HomeOf(UINT nHash) const;
+    // Enters a new key at the empty place nSlot that FindSlot gave.
+    CAssoc* NewAssoc(LPCTSTR key, size_t nLength, UINT nHash, size_t nSlot);
     void FreeAssoc(CAssoc* pAssoc);
-    void Rehash(size_t nBuckets);
+    void Rehash(size_t nSlots);
 
-    std::vector<CAssoc*> m_arrBuckets;
+    std::vector<CSlot> m_arrSlots;
     UINT m_nHashTableSize;
     INT_PTR m_nCount;
     INT_PTR m_nBlockSize;

@@ -145,6 +145,37 @@ TEST(MapStringToObTest, HundredThousandEntries)
     EXPECT_EQ(std::vector<std::string>{"again"}, Keys(map));
 }
 
+// Small tables kept half full, so that runs of taken places are long and often wrap round the
+// table's end: after each removal every other key is still found, in every order of removal.
+TEST(MapStringToObTest, EveryRemovalLeavesTheOtherKeysReachable)
+{
+    constexpr int kKeys = 17;
+    for (int nRound = 0; nRound < 300; ++nRound)
+    {
+        CMapStringToOb map;
+        std::vector<std::string> keys;
+        for (int i = 0; i < kKeys; ++i)
+        {
+            keys.push_back(std::to_string(nRound) + "-" + std::to_string(i));
+            map.SetAt(keys.back().c_str(), Tag(i + 1));
+        }
+        // A removal order that differs from round to round.
+        for (size_t i = keys.size(); i > 1; --i)
+            std::swap(keys[i - 1], keys[(static_cast<size_t>(nRound) * 7 + i * 13) % i]);
+        for (size_t nRemoved = 0; nRemoved < keys.size(); ++nRemoved)
+        {
+            ASSERT_TRUE(map.RemoveKey(keys[nRemoved].c_str())) << keys[nRemoved];
+            for (size_t i = 0; i < keys.size(); ++i)
+            {
+                CObject* p = nullptr;
+                ASSERT_EQ(i > nRemoved, map.Lookup(keys[i].c_str(), p) != FALSE)
+                    << keys[i] << " after removing " << keys[nRemoved];
+            }
+        }
+        EXPECT_TRUE(map.IsEmpty());
+    }
+}
+
 TEST(MapStringToObTest, SerializeWritesCountThenKeysAndObjects)
 {
     CTagged shared;
