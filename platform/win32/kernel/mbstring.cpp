@@ -5,9 +5,11 @@
 
 #include "codepage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
+#include <cstring>
 #include <cwctype>
 
 namespace
@@ -91,7 +93,20 @@ extern "C" int _mbsicmp(const unsigned char* string1, const unsigned char* strin
     const unsigned char* q = string2;
     // Names are mostly ASCII. A byte below 0x80 at a character's start is that ASCII character
     // in every code page, compared as every page compares it: the common start is decided
-    // without asking which page is set.
+    // without asking which page is set. Equal ASCII bytes within both strings are passed eight
+    // at a time first (names often share a long start).
+    const size_t nWithin = *p != *q ? 0
+                                    : std::min(std::strlen(reinterpret_cast<const char*>(p)),
+                                               std::strlen(reinterpret_cast<const char*>(q)));
+    for (size_t n = 0; n + 8 <= nWithin; n += 8, p += 8, q += 8)
+    {
+        uint64_t a;
+        uint64_t b;
+        std::memcpy(&a, p, sizeof a);
+        std::memcpy(&b, q, sizeof b);
+        if (a != b || (a & 0x8080808080808080u) != 0)
+            break;
+    }
     for (; *p < 0x80 && *q < 0x80; ++p, ++q)
     {
         // Equal bytes need no folding.

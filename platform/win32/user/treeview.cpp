@@ -553,7 +553,8 @@ HTREEITEM CTreeView::InsertItem(const TVINSERTSTRUCTA* pis)
     }
 
     const TVITEMA& tv = pis->item;
-    auto pNew = std::make_unique<CTreeItem>();
+    // Default-initialised: the members' own initialisers are all it needs, no clearing first.
+    std::unique_ptr<CTreeItem> pNew(new CTreeItem);
     CTreeItem* x = pNew.get();
     if ((tv.mask & TVIF_TEXT) != 0 && tv.pszText != nullptr && tv.pszText != LPSTR_TEXTCALLBACKA)
     {
@@ -626,9 +627,13 @@ HTREEITEM CTreeView::InsertItem(const TVINSERTSTRUCTA* pis)
     // Rows inserted above the first row shown push it down, so the view stays where it was.
     // A row more never makes the first row shown fall past the end: no clamping (and no
     // layout) per insertion.
-    if (m_nTop > 0 && IsVisible(x) && RowOf(x) < m_nTop)
+    const bool bVisible = IsVisible(x);
+    if (m_nTop > 0 && bVisible && RowOf(x) < m_nTop)
         m_nTop += 1;
-    Invalidate();
+    // An item under a collapsed parent changes nothing shown, unless it is the parent's first
+    // child, which gives the parent its button.
+    if (bVisible || (pParent != &m_root && pParent->m_pFirstChild == pParent->m_pLastChild))
+        Invalidate();
     return ToHandle(x);
 }
 

@@ -39,6 +39,13 @@ TEST(MbString, CompareIgnoresCaseByCharacter)
         // Letters order by their lower-case form: '_' lies between 'Z' and 'a'.
         {nullptr, "_", "A", -1},
         {nullptr, "[", "a", -1},
+        // Long common starts, passed by whole words: what follows them still decides.
+        {nullptr, "station-000123", "station-000124", -1},
+        {nullptr, "station-0001234X", "station-0001234x", 0},
+        {nullptr, "station-", "station-", 0},
+        {nullptr, "station-", "station-a", -1},
+        {nullptr, "station-\xC3\x89", "station-\xC3\xA9", 0},
+        {nullptr, "Station-12345678", "station-12345678", 0},
         // Every letter with a simple lower-case form: É/é, Σ/σ, Д/д.
         {nullptr, "\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89", 0},
         {nullptr, "\xCE\xA3", "\xCF\x83", 0},
@@ -72,6 +79,9 @@ TEST(MbString, CompareIgnoresCaseByCharacter)
         // A single byte orders before a double-byte character; half-width kana are single.
         {"932", "z", "\x82\xA0", -1},
         {"932", "\xB1", "\xB1", 0},
+        {"932", "abcdefg\x83\x41", "abcdefg\x83\x61", -1},
+        {"932", "abcdefgh\x83\x41", "abcdefgh\x83\x61", -1},
+        {"932", "abcdefgh\x83\x41x", "ABCDEFGH\x83\x41X", 0},
         {"936", "\xC4\xE3Q", "\xC4\xE3q", 0},
         {"936", "\xC4\x41", "\xC4\x61", -1},
         {"949", "\xB1\x61", "\xB1\x41", 1},
