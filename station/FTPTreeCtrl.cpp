@@ -154,11 +154,15 @@ void CFTPTreeCtrl::Serialize(CArchive& ar)
             std::min({nCount, kMaxPresized,
                       static_cast<DWORD_PTR>(std::min<ULONGLONG>(nRoom, kMaxPresized))});
         if (nExpected > 0)
+        {
             m_mapFTPInfo.InitHashTable(static_cast<UINT>(nExpected) | 1);
+            // Each record and its class once.
+            ar.SetLoadParams(static_cast<UINT>(nExpected) + 1);
+        }
     }
+    CString strName;
     for (DWORD_PTR i = 0; i < nCount; ++i)
     {
-        CString strName;
         ar >> strName;
         // The archive gives only objects of the class asked for.
         CFTPInfo* pInfo = static_cast<CFTPInfo*>(ar.ReadObject(RUNTIME_CLASS(CFTPInfo)));

@@ -626,6 +626,13 @@ void CArchive::SetStoreParams(UINT nHashSize, UINT /*nBlockSize*/)
         AfxThrowMemoryException();
 }
 
+void CArchive::SetLoadParams(UINT nGrowBy)
+{
+    constexpr size_t kMaxReserved = size_t(1) << 22;
+    if (IsLoading())
+        m_arrLoaded.reserve(m_arrLoaded.size() + std::min<size_t>(nGrowBy, kMaxReserved));
+}
+
 void CArchive::WriteClass(const CRuntimeClass* pClassRef)
 {
     ASSERT(pClassRef != nullptr);

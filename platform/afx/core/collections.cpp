@@ -157,10 +157,10 @@ const unsigned char* HashKeyOfProcess()
 {
     static const auto s_key = []
     {
-        std::array<unsigned char, crypto_shorthash_KEYBYTES> key{};
+        std::array<unsigned char, crypto_shorthash_siphash24_KEYBYTES> key{};
         if (sodium_init() < 0)
             std::abort();
-        crypto_shorthash_keygen(key.data());
+        randombytes_buf(key.data(), key.size());
         return key;
     }();
     return s_key.data();
@@ -170,8 +170,9 @@ const unsigned char* HashKeyOfProcess()
 
 UINT detail::HashKeyBytes(const char* p, size_t n)
 {
-    unsigned char hash[crypto_shorthash_BYTES];
-    crypto_shorthash(hash, reinterpret_cast<const unsigned char*>(p), n, HashKeyOfProcess());
+    unsigned char hash[crypto_shorthash_siphash24_BYTES];
+    crypto_shorthash_siphash24(hash, reinterpret_cast<const unsigned char*>(p), n,
+                               HashKeyOfProcess());
     UINT nHash;
     std::memcpy(&nHash, hash, sizeof nHash);
     return nHash;

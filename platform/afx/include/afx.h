@@ -783,6 +783,9 @@ public:
     // before the first is written, so that a large store does not make it grow step by step.
     // nBlockSize is accepted; the table has no blocks.
     void SetStoreParams(UINT nHashSize = 2053, UINT nBlockSize = 128);
+    // Loading: room for nGrowBy more objects and classes in the table of those read, made at
+    // once, so that a large load does not make it grow step by step.
+    void SetLoadParams(UINT nGrowBy = 1024);
     // Storing: a hint that pOb is written soon; changes nothing that is written.
     void PrepareToStore(const CObject* pOb) const;
 
