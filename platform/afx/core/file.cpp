@@ -2,14 +2,37 @@
 #include <afx.h>
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace
 {
 
+// An absolute path with nothing to normalise: a single leading separator, no empty, "." or ".."
+// component and no trailing separator.
+bool IsNormalAbsolute(std::string_view path)
+{
+    if (path.size() < 2 || path[0] != '/' || path.back() == '/')
+        return false;
+    for (size_t nStart = 1; nStart <= path.size();)
+    {
+        size_t nEnd = path.find('/', nStart);
+        if (nEnd == std::string_view::npos)
+            nEnd = path.size();
+        const std::string_view component = path.substr(nStart, nEnd - nStart);
+        if (component.empty() || component == "." || component == "..")
+            return false;
+        nStart = nEnd + 1;
+    }
+    return true;
+}
+
 // The full path of a name, as the file is known by once open.
 CString FullPath(LPCTSTR lpszFileName)
 {
+    // The usual case, a full path already (the host names its files so), costs no path parsing.
+    if (IsNormalAbsolute(lpszFileName))
+        return CString(lpszFileName);
     std::error_code ec;
     const std::filesystem::path path = std::filesystem::absolute(lpszFileName, ec);
     if (ec)

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 namespace
@@ -193,6 +194,37 @@ TEST_F(CFileTest, CloseAbortAndTheDestructor)
     ASSERT_TRUE(file.Open(path.c_str(), kExclusiveRead));
     file.Abort();
     EXPECT_EQ(CFile::hFileNull, file.m_hFile);
+}
+
+// An open file is known by its full path with no ".", ".." or doubled separator, however it was
+// named.
+TEST_F(CFileTest, TheFilePathIsTheFullNormalPath)
+{
+    ASSERT_EQ(0, mkdir(Path("d").c_str(), 0700));
+    ASSERT_TRUE(WriteFileBytes(Path("d/f"), "x"));
+    const std::string expected = std::filesystem::path(Path("d/f")).lexically_normal().string();
+    const std::string root = m_home.Root();
+    for (const std::string& name :
+         {Path("d/f"), root + "/d/./f", root + "/./d/f", root + "/d/../d/f", root + "//d//f",
+          std::string("d/f"), std::string("./d/../d/f")})
+    {
+        SCOPED_TRACE(name);
+        const bool bRelative = name[0] != '/';
+        char szCwd[4096];
+        ASSERT_NE(nullptr, getcwd(szCwd, sizeof szCwd));
+        if (bRelative)
+        {
+            ASSERT_EQ(0, chdir(root.c_str()));
+        }
+        CFile file;
+        const BOOL bOpened = file.Open(name.c_str(), kExclusiveRead);
+        if (bRelative)
+        {
+            ASSERT_EQ(0, chdir(szCwd));
+        }
+        ASSERT_TRUE(bOpened);
+        EXPECT_EQ(expected, ToStd(file.GetFilePath()));
+    }
 }
 
 TEST(CFileExceptionTest, SystemErrorsMapToCauses)
