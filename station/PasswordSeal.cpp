@@ -74,8 +74,7 @@ void CStoredPassword::Read(CArchive& ar)
 
 void CStoredPassword::Write(CArchive& ar) const
 {
-    ar.WriteStringLength(static_cast<DWORD_PTR>(m_nLength));
-    ar.Write(GetData(), static_cast<UINT>(m_nLength));
+    ar.WriteStringFrom(GetData(), static_cast<UINT>(m_nLength));
 }
 
 namespace PasswordSeal

@@ -476,37 +476,53 @@ void CArchive::WriteStringLength(DWORD_PTR nLength)
     }
 }
 
-CArchive& AFXAPI operator<<(CArchive& ar, const CString& string)
+[[gnu::always_inline]] inline void CArchive::PutString(const char* p, UINT nLength)
 {
     // A short string with room in the buffer: its one-byte length and its bytes at once.
-    const UINT nLength = static_cast<UINT>(string.GetLength());
-    if (nLength < 0xFF && ar.IsStoring() && ar.m_pFile != nullptr &&
-        ar.m_nBufSize - ar.m_nBufCur > nLength)
+    if (nLength < 0xFF && IsStoring() && m_pFile != nullptr && m_nBufSize - m_nBufCur > nLength)
     {
-        ar.m_pBuf[ar.m_nBufCur] = static_cast<BYTE>(nLength);
-        std::memcpy(ar.m_pBuf + ar.m_nBufCur + 1, static_cast<LPCTSTR>(string), nLength);
-        ar.m_nBufCur += nLength + 1;
-        return ar;
+        m_pBuf[m_nBufCur] = static_cast<BYTE>(nLength);
+        std::memcpy(m_pBuf + m_nBufCur + 1, p, nLength);
+        m_nBufCur += nLength + 1;
+        return;
     }
-    ar.WriteStringLength(static_cast<DWORD_PTR>(string.GetLength()));
-    ar.Write(static_cast<LPCTSTR>(string), static_cast<UINT>(string.GetLength()));
+    WriteStringLength(static_cast<DWORD_PTR>(nLength));
+    Write(p, nLength);
+}
+
+void CArchive::WriteStringFrom(const char* p, UINT nLength)
+{
+    PutString(p, nLength);
+}
+
+CArchive& AFXAPI operator<<(CArchive& ar, const CString& string)
+{
+    ar.PutString(string, static_cast<UINT>(string.GetLength()));
     return ar;
+}
+
+[[gnu::always_inline]] inline const char* CArchive::TakeShortString(UINT nMax, UINT& nLength)
+{
+    // Most strings are short and in the buffer whole, their one-byte length with them.
+    if (!IsLoading() || m_nBufCur >= m_nBufMax)
+        return nullptr;
+    const UINT nShort = m_pBuf[m_nBufCur];
+    if (nShort >= 0xFF || nShort > nMax || m_nBufMax - m_nBufCur <= nShort)
+        return nullptr;
+    const char* p = reinterpret_cast<const char*>(m_pBuf + m_nBufCur + 1);
+    m_nBufCur += nShort + 1;
+    nLength = nShort;
+    return p;
 }
 
 CArchive& AFXAPI operator>>(CArchive& ar, CString& string)
 {
-    // Most strings are short and in the buffer whole, their one-byte length with them: taken
-    // from there straight into the string's storage.
-    if (ar.IsLoading() && ar.m_nBufCur < ar.m_nBufMax)
+    UINT nShort = 0;
+    if (const char* p = ar.TakeShortString(0xFE, nShort))
     {
-        const UINT nShort = ar.m_pBuf[ar.m_nBufCur];
-        if (nShort < 0xFF && ar.m_nBufMax - ar.m_nBufCur > nShort)
-        {
-            string.SetString(reinterpret_cast<LPCSTR>(ar.m_pBuf + ar.m_nBufCur + 1),
-                             static_cast<int>(nShort));
-            ar.m_nBufCur += nShort + 1;
-            return ar;
-        }
+        // Straight into the string's storage.
+        string.SetString(p, static_cast<int>(nShort));
+        return ar;
     }
     int nCharSize = 1;
     const UINT nLength = ar.ReadStringLength(nCharSize);
@@ -516,16 +532,11 @@ CArchive& AFXAPI operator>>(CArchive& ar, CString& string)
 
 int CArchive::ReadStringInto(char* pDest, UINT nRoom, CString& strOther)
 {
-    // The common case as operator>> takes it: a short string in the buffer whole.
-    if (IsLoading() && m_nBufCur < m_nBufMax)
+    UINT nShort = 0;
+    if (const char* p = TakeShortString(nRoom, nShort))
     {
-        const UINT nShort = m_pBuf[m_nBufCur];
-        if (nShort < 0xFF && nShort <= nRoom && m_nBufMax - m_nBufCur > nShort)
-        {
-            std::memcpy(pDest, m_pBuf + m_nBufCur + 1, nShort);
-            m_nBufCur += nShort + 1;
-            return static_cast<int>(nShort);
-        }
+        std::memcpy(pDest, p, nShort);
+        return static_cast<int>(nShort);
     }
     int nCharSize = 1;
     const UINT nLength = ReadStringLength(nCharSize);
@@ -618,17 +629,18 @@ void CArchive::PrepareToStore(const CObject* pOb) const
     }
 }
 
+// The tables of objects written and read grow on their own past any size: what is made
+// ahead stays modest.
+constexpr size_t kMaxReserved = size_t(1) << 22;
+
 void CArchive::SetStoreParams(UINT nHashSize, UINT /*nBlockSize*/)
 {
-    // A table grows on its own past any size: what is made ahead stays modest.
-    constexpr size_t kMaxReserved = size_t(1) << 22;
     if (IsStoring() && !m_mapStored.Reserve(std::min<size_t>(nHashSize, kMaxReserved)))
         AfxThrowMemoryException();
 }
 
 void CArchive::SetLoadParams(UINT nGrowBy)
 {
-    constexpr size_t kMaxReserved = size_t(1) << 22;
     if (IsLoading())
         m_arrLoaded.reserve(m_arrLoaded.size() + std::min<size_t>(nGrowBy, kMaxReserved));
 }

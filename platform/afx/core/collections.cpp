@@ -373,16 +373,13 @@ BOOL CMapStringToOb::RemoveKey(LPCTSTR key)
         return FALSE;
     FreeAssoc(m_arrSlots[nHole].pAssoc);
     // The places after the one emptied, up to the next empty one, move back into it when
-    // their key's home is not between it and them: every key then stays reachable from its
-    // home without a gap, and no marker of removed entries is needed.
+    // they must: every key then stays reachable from its home without a gap, and no marker of
+    // removed entries is needed.
     const size_t nSlots = m_arrSlots.size();
     for (size_t i = nHole + 1 == nSlots ? 0 : nHole + 1; m_arrSlots[i].pAssoc != nullptr;
          i = i + 1 == nSlots ? 0 : i + 1)
     {
-        const size_t nHome = HomeOf(m_arrSlots[i].nHash);
-        const bool bHomeBetween =
-            nHole <= i ? nHole < nHome && nHome <= i : nHole < nHome || nHome <= i;
-        if (!bHomeBetween)
+        if (!win32::detail::StaysAfterRemoval(nHole, HomeOf(m_arrSlots[i].nHash), i))
         {
             m_arrSlots[nHole] = m_arrSlots[i];
             nHole = i;

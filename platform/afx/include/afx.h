@@ -802,6 +802,9 @@ public:
     // any other (longer, or wide and converted as operator>> converts it) is read into strOther
     // and -1 returned.
     int ReadStringInto(char* pDest, UINT nRoom, CString& strOther);
+    // Platform addition: writes nLength bytes from p as operator<<(CString) writes a string of
+    // them.
+    void WriteStringFrom(const char* p, UINT nLength);
 
 private:
     enum class LoadKind : BYTE
@@ -824,6 +827,11 @@ private:
     void WriteBuffer();
     void CheckMapCount() const;
     void ReadBytesExactly(void* p, UINT n);
+    // A byte string of at most nMax bytes that lies in the buffer whole with its one-byte
+    // length: taken (nLength set), its bytes where they lie; null, nothing taken, otherwise.
+    const char* TakeShortString(UINT nMax, UINT& nLength);
+    // What WriteStringFrom and operator<<(CString) write.
+    void PutString(const char* p, UINT nLength);
     // The text of a string whose length prefix was read.
     void ReadStringText(UINT nLength, int nCharSize, CString& string);
     [[noreturn]] void ThrowEndOfFile() const;

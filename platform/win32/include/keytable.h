@@ -12,6 +12,14 @@
 namespace win32::detail
 {
 
+// Linear probing, after the place nHole was emptied: whether the entry at place i, whose home
+// place is nHome, stays where it is (its home lies in (nHole, i], cyclically). One that does not
+// moves back into the hole, so that a search from its home still reaches it.
+inline bool StaysAfterRemoval(size_t nHole, size_t nHome, size_t i)
+{
+    return nHole <= i ? nHole < nHome && nHome <= i : nHole < nHome || nHome <= i;
+}
+
 template <typename Value> class CKeyTable
 {
 public:
@@ -61,10 +69,7 @@ public:
         // short of them.
         for (size_t j = Next(i); m_arrSlots[j].nKey != 0; j = Next(j))
         {
-            const size_t nHome = SlotOf(m_arrSlots[j].nKey);
-            // Stays when its home lies in (i, j], cyclically.
-            const bool bStays = i <= j ? (i < nHome && nHome <= j) : (i < nHome || nHome <= j);
-            if (!bStays)
+            if (!StaysAfterRemoval(i, SlotOf(m_arrSlots[j].nKey), j))
             {
                 m_arrSlots[i] = m_arrSlots[j];
                 i = j;

@@ -232,9 +232,8 @@ int AskedCells(char32_t ch)
 
 int CharCells(char32_t ch)
 {
-    if (ch < 0x20 || ch == 0x7F)
-        return 1;
-    if (ch < 0x7F)
+    // ASCII, control characters included, takes one cell.
+    if (ch <= 0x7F)
         return 1;
     if (ch < kKnownWidths)
     {
