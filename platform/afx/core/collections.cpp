@@ -335,7 +335,7 @@ BOOL CMapStringToOb::Lookup(LPCTSTR key, CObject*& rValue) const
     key = KeyOf(key);
     const size_t nLength = std::strlen(key);
     bool bFound = false;
-    const size_t nSlot = FindSlot(key, nLength, HashKey(key), bFound);
+    const size_t nSlot = FindSlot(key, nLength, detail::HashKeyBytes(key, nLength), bFound);
     if (!bFound)
         return FALSE;
     rValue = m_arrSlots[nSlot].pAssoc->value;
@@ -346,7 +346,7 @@ CObject*& CMapStringToOb::operator[](LPCTSTR key)
 {
     key = KeyOf(key);
     const size_t nLength = std::strlen(key);
-    const UINT nHash = HashKey(key);
+    const UINT nHash = detail::HashKeyBytes(key, nLength);
     if (m_arrSlots.empty())
         m_arrSlots.assign(std::max<UINT>(m_nHashTableSize, 2), CSlot{0, nullptr});
     bool bFound = false;
@@ -368,7 +368,7 @@ BOOL CMapStringToOb::RemoveKey(LPCTSTR key)
     key = KeyOf(key);
     const size_t nLength = std::strlen(key);
     bool bFound = false;
-    size_t nHole = FindSlot(key, nLength, HashKey(key), bFound);
+    size_t nHole = FindSlot(key, nLength, detail::HashKeyBytes(key, nLength), bFound);
     if (!bFound)
         return FALSE;
     FreeAssoc(m_arrSlots[nHole].pAssoc);

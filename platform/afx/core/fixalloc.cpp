@@ -104,8 +104,10 @@ namespace
 // A thread's own lists, one for each allocator it used (a handful at most; beyond that the
 // thread shares the locked list). Plain data, so that reaching them costs no check whether
 // they were made yet; what gives them back when the thread ends is made with the first entry.
+// Reached at a fixed offset from the thread pointer, without a call into the dynamic linker:
+// the library is loaded with the program, or early enough for the room the loader keeps.
 constexpr size_t kThreadEntries = 8;
-thread_local CThreadEntry t_arrEntries[kThreadEntries];
+[[gnu::tls_model("initial-exec")]] thread_local CThreadEntry t_arrEntries[kThreadEntries];
 
 struct CThreadEnd
 {
@@ -127,7 +129,7 @@ struct CThreadEnd
     void Arm() { m_bArmed = true; }
     bool m_bArmed = false;
 };
-thread_local CThreadEnd t_end;
+[[gnu::tls_model("initial-exec")]] thread_local CThreadEnd t_end;
 
 // The entry of pAlloc, made on first use (over one of an allocator that is gone); null when
 // every entry is taken.

@@ -143,6 +143,17 @@ TEST(ArchiveFormatTest, StringLengthPrefixes)
     } cases[] = {
         {0, "00"},
         {1, "01"},
+        // Short strings are copied in pieces of 16, 8, 4 and single bytes: each size at the
+        // edges of its piece.
+        {3, "03"},
+        {4, "04"},
+        {7, "07"},
+        {8, "08"},
+        {15, "0F"},
+        {16, "10"},
+        {17, "11"},
+        {32, "20"},
+        {33, "21"},
         {254, "FE"},
         {255, "FF FF 00"},
         {300, "FF 2C 01"},
