@@ -1,15 +1,19 @@
-// CString over a std::string that keeps the length, so zero bytes inside a string survive.
+// CString over storage of its own: short strings inside the object, longer ones in one heap
+// block. The length is kept, so zero bytes inside a string survive.
 #include <afx.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace
 {
 
-std::string_view View(LPCTSTR lpsz)
+std::string_view TextOf(LPCTSTR lpsz)
 {
     return lpsz == nullptr ? std::string_view() : std::string_view(lpsz);
 }
@@ -37,17 +41,17 @@ char AsciiLower(char ch)
 
 // Applies f to every single-byte character; the two bytes of a double-byte character are
 // stepped over together, as their trail byte may look like an ASCII letter.
-template <typename F> void ForEachSingleByte(std::string& str, F f)
+template <typename F> void ForEachSingleByte(char* p, size_t n, F f)
 {
-    for (size_t i = 0; i < str.size(); ++i)
+    for (size_t i = 0; i < n; ++i)
     {
-        const BYTE by = static_cast<BYTE>(str[i]);
-        if (by >= 0x80 && IsDBCSLeadByte(by) && i + 1 < str.size())
+        const BYTE by = static_cast<BYTE>(p[i]);
+        if (by >= 0x80 && IsDBCSLeadByte(by) && i + 1 < n)
         {
             ++i;
             continue;
         }
-        str[i] = f(str[i]);
+        p[i] = f(p[i]);
     }
 }
 
@@ -63,27 +67,106 @@ size_t Clamp(int n, size_t nMax)
     return std::min(static_cast<size_t>(n), nMax);
 }
 
+// A CString's length is an int.
+constexpr size_t kMaxLength = INT_MAX;
+
+UINT CheckedLength(size_t n)
+{
+    if (n > kMaxLength)
+        throw std::length_error("CString longer than INT_MAX");
+    return static_cast<UINT>(n);
+}
+
+// The capacity for nNeeded characters, grown by half again at least, so that appending a
+// character at a time stays linear.
+size_t GrownCapacity(size_t nNeeded, size_t nCapacity)
+{
+    return std::max<size_t>(CheckedLength(nNeeded),
+                            std::min<size_t>(kMaxLength, nCapacity + nCapacity / 2));
+}
+
 } // namespace
 
-CString::CString(LPCSTR lpsz) : m_str(View(lpsz)) {}
+CString::CString(const CString& stringSrc)
+{
+    if (stringSrc.m_pHeap == nullptr)
+    {
+        // The whole inline buffer at once: the text and its terminator are in it.
+        std::memcpy(m_achLocal, stringSrc.m_achLocal, sizeof m_achLocal);
+        m_nLength = stringSrc.m_nLength;
+        return;
+    }
+    SetString(stringSrc.m_pHeap, stringSrc.GetLength());
+}
+
+CString::CString(CString&& stringSrc) noexcept
+{
+    if (stringSrc.m_pHeap == nullptr)
+        std::memcpy(m_achLocal, stringSrc.m_achLocal, sizeof m_achLocal);
+    else
+    {
+        m_pHeap = stringSrc.m_pHeap;
+        m_nCapacity = stringSrc.m_nCapacity;
+        stringSrc.m_pHeap = nullptr;
+        stringSrc.m_nCapacity = kLocalLength;
+    }
+    m_nLength = stringSrc.m_nLength;
+    stringSrc.SetLength(0);
+}
+
+CString::CString(LPCSTR lpsz)
+{
+    const std::string_view text = TextOf(lpsz);
+    SetString(text.data(), static_cast<int>(CheckedLength(text.size())));
+}
 
 CString::CString(const unsigned char* psz) : CString(reinterpret_cast<LPCSTR>(psz)) {}
 
 CString::CString(LPCSTR lpch, int nLength)
-    : m_str(lpch != nullptr && nLength > 0 ? std::string(lpch, static_cast<size_t>(nLength))
-                                           : std::string())
 {
+    SetString(lpch, nLength);
 }
 
 CString::CString(char ch, int nRepeat)
 {
     if (nRepeat > 0)
-        m_str.assign(static_cast<size_t>(nRepeat), ch);
+        Resize(static_cast<size_t>(nRepeat), ch);
+}
+
+CString& CString::operator=(const CString& stringSrc)
+{
+    if (this != &stringSrc)
+        SetString(stringSrc.Data(), stringSrc.GetLength());
+    return *this;
+}
+
+CString& CString::operator=(CString&& stringSrc) noexcept
+{
+    if (this == &stringSrc)
+        return *this;
+    if (stringSrc.m_pHeap == nullptr)
+    {
+        // Any storage has room for an inline text and its terminator.
+        std::memcpy(Data(), stringSrc.m_achLocal, stringSrc.m_nLength + 1);
+        m_nLength = stringSrc.m_nLength;
+    }
+    else
+    {
+        delete[] m_pHeap;
+        m_pHeap = stringSrc.m_pHeap;
+        m_nCapacity = stringSrc.m_nCapacity;
+        m_nLength = stringSrc.m_nLength;
+        stringSrc.m_pHeap = nullptr;
+        stringSrc.m_nCapacity = kLocalLength;
+    }
+    stringSrc.SetLength(0);
+    return *this;
 }
 
 CString& CString::operator=(LPCSTR lpsz)
 {
-    m_str = View(lpsz);
+    const std::string_view text = TextOf(lpsz);
+    SetString(text.data(), static_cast<int>(CheckedLength(text.size())));
     return *this;
 }
 
@@ -94,46 +177,123 @@ CString& CString::operator=(const unsigned char* psz)
 
 CString& CString::operator=(char ch)
 {
-    m_str.assign(1, ch);
+    SetString(&ch, 1);
     return *this;
+}
+
+void CString::AssignLonger(const char* p, UINT n)
+{
+    char* pNew = new char[static_cast<size_t>(n) + 1];
+    // Copied before the old storage goes: p may lie in it.
+    std::memcpy(pNew, p, n);
+    pNew[n] = '\0';
+    delete[] m_pHeap;
+    m_pHeap = pNew;
+    m_nCapacity = n;
+    m_nLength = n;
+}
+
+void CString::Reserve(size_t n)
+{
+    if (n <= m_nCapacity)
+        return;
+    const size_t nCapacity = GrownCapacity(n, m_nCapacity);
+    char* pNew = new char[nCapacity + 1];
+    std::memcpy(pNew, Data(), m_nLength + 1);
+    delete[] m_pHeap;
+    m_pHeap = pNew;
+    m_nCapacity = static_cast<UINT>(nCapacity);
+}
+
+void CString::Resize(size_t n, char ch)
+{
+    Reserve(n);
+    if (n > m_nLength)
+        std::memset(Data() + m_nLength, ch, n - m_nLength);
+    SetLength(static_cast<UINT>(n));
+}
+
+void CString::Append(const char* p, size_t n)
+{
+    if (n == 0)
+        return;
+    const size_t nNew = static_cast<size_t>(m_nLength) + n;
+    if (nNew > m_nCapacity)
+    {
+        // p may lie in this string's storage: the new storage is filled before the old goes.
+        const size_t nCapacity = GrownCapacity(nNew, m_nCapacity);
+        char* pNew = new char[nCapacity + 1];
+        std::memcpy(pNew, Data(), m_nLength);
+        std::memcpy(pNew + m_nLength, p, n);
+        pNew[nNew] = '\0';
+        delete[] m_pHeap;
+        m_pHeap = pNew;
+        m_nCapacity = static_cast<UINT>(nCapacity);
+        m_nLength = static_cast<UINT>(nNew);
+        return;
+    }
+    std::memmove(Data() + m_nLength, p, n);
+    SetLength(static_cast<UINT>(nNew));
+}
+
+void CString::Erase(size_t nStart, size_t nCount)
+{
+    char* p = Data();
+    std::memmove(p + nStart, p + nStart + nCount, m_nLength - nStart - nCount);
+    SetLength(static_cast<UINT>(m_nLength - nCount));
 }
 
 char CString::GetAt(int nIndex) const
 {
     ASSERT(nIndex >= 0 && nIndex < GetLength());
-    return m_str[static_cast<size_t>(nIndex)];
+    return Data()[static_cast<size_t>(nIndex)];
 }
 
 void CString::SetAt(int nIndex, char ch)
 {
     ASSERT(nIndex >= 0 && nIndex < GetLength());
-    m_str[static_cast<size_t>(nIndex)] = ch;
+    Data()[static_cast<size_t>(nIndex)] = ch;
 }
 
 LPTSTR CString::GetBuffer(int nMinBufLength)
 {
     if (nMinBufLength > GetLength())
-        m_str.resize(static_cast<size_t>(nMinBufLength));
-    return m_str.data();
+        Resize(static_cast<size_t>(nMinBufLength), '\0');
+    return Data();
 }
 
 void CString::ReleaseBuffer(int nNewLength)
 {
     if (nNewLength < 0)
-        nNewLength = static_cast<int>(std::strlen(m_str.c_str()));
-    m_str.resize(Clamp(nNewLength, m_str.size()));
+        nNewLength = static_cast<int>(std::strlen(Data()));
+    SetLength(static_cast<UINT>(Clamp(nNewLength, m_nLength)));
 }
 
 LPTSTR CString::GetBufferSetLength(int nNewLength)
 {
-    m_str.resize(static_cast<size_t>(std::max(nNewLength, 0)));
-    return m_str.data();
+    Resize(static_cast<size_t>(std::max(nNewLength, 0)), '\0');
+    return Data();
+}
+
+void CString::FreeExtra()
+{
+    if (m_pHeap == nullptr || m_nCapacity == m_nLength)
+        return;
+    if (m_nLength <= kLocalLength)
+    {
+        std::memcpy(m_achLocal, m_pHeap, m_nLength + 1);
+        delete[] m_pHeap;
+        m_pHeap = nullptr;
+        m_nCapacity = kLocalLength;
+        return;
+    }
+    AssignLonger(m_pHeap, m_nLength);
 }
 
 CString CString::Left(int nCount) const
 {
-    const size_t n = Clamp(nCount, m_str.size());
-    return CString(m_str.data(), static_cast<int>(n));
+    const size_t n = Clamp(nCount, m_nLength);
+    return CString(Data(), static_cast<int>(n));
 }
 
 CString CString::Mid(int nFirst) const
@@ -143,82 +303,83 @@ CString CString::Mid(int nFirst) const
 
 CString CString::Mid(int nFirst, int nCount) const
 {
-    const size_t nStart = Clamp(nFirst, m_str.size());
-    const size_t n = Clamp(nCount, m_str.size() - nStart);
-    return CString(m_str.data() + nStart, static_cast<int>(n));
+    const size_t nStart = Clamp(nFirst, m_nLength);
+    const size_t n = Clamp(nCount, m_nLength - nStart);
+    return CString(Data() + nStart, static_cast<int>(n));
 }
 
 CString CString::Right(int nCount) const
 {
-    const size_t n = Clamp(nCount, m_str.size());
-    return CString(m_str.data() + m_str.size() - n, static_cast<int>(n));
+    const size_t n = Clamp(nCount, m_nLength);
+    return CString(Data() + m_nLength - n, static_cast<int>(n));
 }
 
 int CString::Find(char ch, int nStart) const
 {
     if (nStart < 0 || nStart >= GetLength())
         return -1;
-    const size_t n = m_str.find(ch, static_cast<size_t>(nStart));
-    return n == std::string::npos ? -1 : static_cast<int>(n);
+    const size_t n = View().find(ch, static_cast<size_t>(nStart));
+    return n == std::string_view::npos ? -1 : static_cast<int>(n);
 }
 
 int CString::Find(LPCTSTR lpszSub, int nStart) const
 {
     if (nStart < 0 || nStart > GetLength())
         return -1;
-    const size_t n = m_str.find(View(lpszSub), static_cast<size_t>(nStart));
-    return n == std::string::npos ? -1 : static_cast<int>(n);
+    const size_t n = View().find(TextOf(lpszSub), static_cast<size_t>(nStart));
+    return n == std::string_view::npos ? -1 : static_cast<int>(n);
 }
 
 int CString::ReverseFind(char ch) const
 {
-    const size_t n = m_str.rfind(ch);
-    return n == std::string::npos ? -1 : static_cast<int>(n);
+    const size_t n = View().rfind(ch);
+    return n == std::string_view::npos ? -1 : static_cast<int>(n);
 }
 
 int CString::FindOneOf(LPCTSTR lpszCharSet) const
 {
-    const std::string_view set = View(lpszCharSet);
+    const std::string_view set = TextOf(lpszCharSet);
     if (set.empty())
         return -1;
-    const size_t n = m_str.find_first_of(set);
-    return n == std::string::npos ? -1 : static_cast<int>(n);
+    const size_t n = View().find_first_of(set);
+    return n == std::string_view::npos ? -1 : static_cast<int>(n);
 }
 
 int CString::Compare(LPCTSTR lpsz) const
 {
-    return CompareBytes(m_str, View(lpsz));
+    return CompareBytes(View(), TextOf(lpsz));
 }
 
 int CString::Compare(const CString& str) const
 {
-    return CompareBytes(m_str, str.m_str);
+    return CompareBytes(View(), str.View());
 }
 
 int CString::CompareNoCase(LPCTSTR lpsz) const
 {
-    std::string a = m_str;
-    std::string b(View(lpsz));
-    ForEachSingleByte(a, AsciiLower);
-    ForEachSingleByte(b, AsciiLower);
+    std::string a(View());
+    std::string b(TextOf(lpsz));
+    ForEachSingleByte(a.data(), a.size(), AsciiLower);
+    ForEachSingleByte(b.data(), b.size(), AsciiLower);
     return CompareBytes(a, b);
 }
 
 CString& CString::operator+=(const CString& str)
 {
-    m_str += str.m_str;
+    Append(str.Data(), str.m_nLength);
     return *this;
 }
 
 CString& CString::operator+=(LPCTSTR lpsz)
 {
-    m_str += View(lpsz);
+    const std::string_view text = TextOf(lpsz);
+    Append(text.data(), text.size());
     return *this;
 }
 
 CString& CString::operator+=(char ch)
 {
-    m_str += ch;
+    Append(&ch, 1);
     return *this;
 }
 
@@ -238,83 +399,89 @@ void CString::FormatV(LPCTSTR lpszFormat, va_list argList)
     va_end(args);
     if (nLength < 0)
     {
-        m_str.clear();
+        Empty();
         return;
     }
+    // Into a string of its own: an argument may be this string's text.
     std::string str(static_cast<size_t>(nLength), '\0');
     va_copy(args, argList);
     std::vsnprintf(str.data(), str.size() + 1, lpszFormat, args);
     va_end(args);
-    m_str = std::move(str);
+    SetString(str.data(), nLength);
 }
 
 void CString::TrimLeft()
 {
+    const char* p = Data();
     size_t n = 0;
-    while (n < m_str.size() && IsSpace(m_str[n]))
+    while (n < m_nLength && IsSpace(p[n]))
         ++n;
-    m_str.erase(0, n);
+    Erase(0, n);
 }
 
 void CString::TrimLeft(char chTarget)
 {
+    const char* p = Data();
     size_t n = 0;
-    while (n < m_str.size() && m_str[n] == chTarget)
+    while (n < m_nLength && p[n] == chTarget)
         ++n;
-    m_str.erase(0, n);
+    Erase(0, n);
 }
 
 void CString::TrimLeft(LPCTSTR lpszTargets)
 {
-    const size_t n = m_str.find_first_not_of(View(lpszTargets));
-    m_str.erase(0, n == std::string::npos ? m_str.size() : n);
+    const size_t n = View().find_first_not_of(TextOf(lpszTargets));
+    Erase(0, n == std::string_view::npos ? m_nLength : n);
 }
 
 void CString::TrimRight()
 {
-    size_t n = m_str.size();
-    while (n > 0 && IsSpace(m_str[n - 1]))
+    const char* p = Data();
+    UINT n = m_nLength;
+    while (n > 0 && IsSpace(p[n - 1]))
         --n;
-    m_str.resize(n);
+    SetLength(n);
 }
 
 void CString::TrimRight(char chTarget)
 {
-    size_t n = m_str.size();
-    while (n > 0 && m_str[n - 1] == chTarget)
+    const char* p = Data();
+    UINT n = m_nLength;
+    while (n > 0 && p[n - 1] == chTarget)
         --n;
-    m_str.resize(n);
+    SetLength(n);
 }
 
 void CString::TrimRight(LPCTSTR lpszTargets)
 {
-    const size_t n = m_str.find_last_not_of(View(lpszTargets));
-    m_str.resize(n == std::string::npos ? 0 : n + 1);
+    const size_t n = View().find_last_not_of(TextOf(lpszTargets));
+    SetLength(n == std::string_view::npos ? 0 : static_cast<UINT>(n + 1));
 }
 
 void CString::MakeUpper()
 {
-    ForEachSingleByte(m_str, AsciiUpper);
+    ForEachSingleByte(Data(), m_nLength, AsciiUpper);
 }
 
 void CString::MakeLower()
 {
-    ForEachSingleByte(m_str, AsciiLower);
+    ForEachSingleByte(Data(), m_nLength, AsciiLower);
 }
 
 void CString::MakeReverse()
 {
-    std::reverse(m_str.begin(), m_str.end());
+    std::reverse(Data(), Data() + m_nLength);
 }
 
 int CString::Replace(char chOld, char chNew)
 {
     int nCount = 0;
-    for (char& ch : m_str)
+    char* p = Data();
+    for (UINT i = 0; i < m_nLength; ++i)
     {
-        if (ch == chOld)
+        if (p[i] == chOld)
         {
-            ch = chNew;
+            p[i] = chNew;
             ++nCount;
         }
     }
@@ -323,48 +490,55 @@ int CString::Replace(char chOld, char chNew)
 
 int CString::Replace(LPCTSTR lpszOld, LPCTSTR lpszNew)
 {
-    const std::string_view old = View(lpszOld);
-    const std::string_view replacement = View(lpszNew);
+    const std::string_view old = TextOf(lpszOld);
+    const std::string_view replacement = TextOf(lpszNew);
     if (old.empty())
         return 0;
+    const std::string_view text = View();
     std::string str;
     int nCount = 0;
     size_t nFrom = 0;
-    for (size_t n = m_str.find(old); n != std::string::npos; n = m_str.find(old, nFrom))
+    for (size_t n = text.find(old); n != std::string_view::npos; n = text.find(old, nFrom))
     {
-        str.append(m_str, nFrom, n - nFrom);
+        str.append(text, nFrom, n - nFrom);
         str.append(replacement);
         nFrom = n + old.size();
         ++nCount;
     }
-    str.append(m_str, nFrom, std::string::npos);
-    m_str = std::move(str);
+    if (nCount == 0)
+        return 0;
+    str.append(text, nFrom, std::string_view::npos);
+    SetString(str.data(), static_cast<int>(CheckedLength(str.size())));
     return nCount;
 }
 
 int CString::Remove(char ch)
 {
-    const size_t nBefore = m_str.size();
-    std::erase(m_str, ch);
-    return static_cast<int>(nBefore - m_str.size());
+    char* p = Data();
+    const UINT nKept = static_cast<UINT>(std::remove(p, p + m_nLength, ch) - p);
+    const int nRemoved = static_cast<int>(m_nLength - nKept);
+    SetLength(nKept);
+    return nRemoved;
 }
 
 int CString::Insert(int nIndex, char ch)
 {
-    m_str.insert(Clamp(nIndex, m_str.size()), 1, ch);
-    return GetLength();
+    return Insert(nIndex, std::string(1, ch).c_str());
 }
 
 int CString::Insert(int nIndex, LPCTSTR psz)
 {
-    m_str.insert(Clamp(nIndex, m_str.size()), View(psz));
+    // Built aside: psz may lie in this string.
+    std::string str(View());
+    str.insert(Clamp(nIndex, m_nLength), TextOf(psz));
+    SetString(str.data(), static_cast<int>(CheckedLength(str.size())));
     return GetLength();
 }
 
 int CString::Delete(int nIndex, int nCount)
 {
-    const size_t nStart = Clamp(nIndex, m_str.size());
-    m_str.erase(nStart, Clamp(nCount, m_str.size() - nStart));
+    const size_t nStart = Clamp(nIndex, m_nLength);
+    Erase(nStart, Clamp(nCount, m_nLength - nStart));
     return GetLength();
 }
 

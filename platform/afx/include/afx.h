@@ -11,7 +11,9 @@
 #include <cassert>
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <memory>
 #include <vector>
@@ -223,49 +225,59 @@ private:
 
 /////////////////////////////////////////////////////////////////////////////
 // CString: a byte string in the system's multi-byte code page. The length is kept, so zero
-// bytes inside the string are kept too; LPCTSTR arguments end at their first zero.
+// bytes inside the string are kept too; LPCTSTR arguments end at their first zero. A string of
+// up to 15 bytes is kept inside the object, a longer one on the heap; either way the text is
+// followed by a zero.
 
 class CString
 {
 public:
-    CString() = default;
-    CString(const CString& stringSrc) = default;
-    CString(CString&& stringSrc) noexcept = default;
+    CString() noexcept = default;
+    CString(const CString& stringSrc);
+    CString(CString&& stringSrc) noexcept;
     CString(LPCSTR lpsz);
     CString(const unsigned char* psz);
     CString(LPCSTR lpch, int nLength);
     CString(char ch, int nRepeat = 1);
-    ~CString() = default;
+    ~CString() { delete[] m_pHeap; }
 
-    CString& operator=(const CString& stringSrc) = default;
-    CString& operator=(CString&& stringSrc) noexcept = default;
+    CString& operator=(const CString& stringSrc);
+    CString& operator=(CString&& stringSrc) noexcept;
     CString& operator=(LPCSTR lpsz);
     CString& operator=(const unsigned char* psz);
     CString& operator=(char ch);
 
-    int GetLength() const { return static_cast<int>(m_str.size()); }
-    BOOL IsEmpty() const { return m_str.empty(); }
-    void Empty() { m_str.clear(); }
+    int GetLength() const { return static_cast<int>(m_nLength); }
+    BOOL IsEmpty() const { return m_nLength == 0; }
+    void Empty() { SetLength(0); }
 
     char GetAt(int nIndex) const;
     void SetAt(int nIndex, char ch);
     char operator[](int nIndex) const { return GetAt(nIndex); }
-    operator LPCTSTR() const { return m_str.c_str(); }
-    LPCTSTR GetString() const { return m_str.c_str(); }
+    operator LPCTSTR() const { return Data(); }
+    LPCTSTR GetString() const { return Data(); }
 
     // A buffer of at least nMinBufLength characters plus the terminator, holding the current
     // text; ReleaseBuffer sets the length again (-1: up to the first zero).
     LPTSTR GetBuffer(int nMinBufLength);
     void ReleaseBuffer(int nNewLength = -1);
     LPTSTR GetBufferSetLength(int nNewLength);
-    void FreeExtra() { m_str.shrink_to_fit(); }
-    // Replaces the text with nLength characters from pszSrc, in the string's own storage.
+    void FreeExtra();
+    // Replaces the text with nLength characters from pszSrc (which may lie in this string), in
+    // the string's own storage when it has room.
     void SetString(LPCTSTR pszSrc, int nLength)
     {
-        if (pszSrc == nullptr || nLength <= 0)
-            m_str.clear();
-        else
-            m_str.assign(pszSrc, static_cast<size_t>(nLength));
+        const UINT n = pszSrc == nullptr || nLength <= 0 ? 0 : static_cast<UINT>(nLength);
+        if (n > m_nCapacity)
+        {
+            AssignLonger(pszSrc, n);
+            return;
+        }
+        char* p = Data();
+        if (n > 0)
+            std::memmove(p, pszSrc, n);
+        p[n] = '\0';
+        m_nLength = n;
     }
 
     CString Left(int nCount) const;
@@ -318,7 +330,33 @@ public:
     int Delete(int nIndex, int nCount = 1);
 
 private:
-    std::string m_str;
+    // The longest text kept inside the object.
+    static constexpr UINT kLocalLength = 15;
+
+    char* Data() { return m_pHeap != nullptr ? m_pHeap : m_achLocal; }
+    const char* Data() const { return m_pHeap != nullptr ? m_pHeap : m_achLocal; }
+    std::string_view View() const { return std::string_view(Data(), m_nLength); }
+    // The length set to n (at most the capacity), the terminator after it.
+    void SetLength(UINT n)
+    {
+        Data()[n] = '\0';
+        m_nLength = n;
+    }
+    // SetString for more text than the storage holds: new storage, then the old let go.
+    void AssignLonger(const char* p, UINT n);
+    // Room for at least n characters and the terminator, the text kept.
+    void Reserve(size_t n);
+    // The length set to n, new characters ch.
+    void Resize(size_t n, char ch);
+    void Append(const char* p, size_t n);
+    void Erase(size_t nStart, size_t nCount);
+
+    // The text on the heap (m_nCapacity characters and the terminator), or null when it is in
+    // m_achLocal.
+    char* m_pHeap = nullptr;
+    UINT m_nLength = 0;
+    UINT m_nCapacity = kLocalLength;
+    char m_achLocal[kLocalLength + 1] = {};
 };
 
 CString AFXAPI operator+(const CString& string1, const CString& string2);

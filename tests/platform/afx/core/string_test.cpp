@@ -154,4 +154,76 @@ TEST(CStringTest, EditingCalls)
     EXPECT_EQ("<ac!xyz>", ToStd('<' + str + ">"));
 }
 
+// Strings of up to 15 bytes live inside the object, longer ones on the heap: every operation
+// that moves text must work on either side of that limit and across it, and with its own text
+// as the argument.
+TEST(CStringTest, StorageOnBothSidesOfTheInlineLimit)
+{
+    const std::string kOther = "other text that is long enough for the heap";
+    for (const size_t nLength : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(40)})
+    {
+        SCOPED_TRACE(nLength);
+        std::string text;
+        for (size_t i = 0; i < nLength; ++i)
+            text += static_cast<char>('a' + i % 26);
+        const CString source = FromStd(text);
+
+        CString copy(source);
+        EXPECT_EQ(text, ToStd(copy));
+        CString moved(std::move(copy));
+        EXPECT_EQ(text, ToStd(moved));
+        EXPECT_EQ("", ToStd(copy)) << "a moved-from string is empty";
+        copy = "usable again";
+        EXPECT_EQ("usable again", ToStd(copy));
+
+        for (const std::string& target : {std::string("x"), kOther})
+        {
+            SCOPED_TRACE(target);
+            CString assigned = FromStd(target);
+            assigned = source;
+            EXPECT_EQ(text, ToStd(assigned));
+            CString moveAssigned = FromStd(target);
+            CString from(source);
+            moveAssigned = std::move(from);
+            EXPECT_EQ(text, ToStd(moveAssigned));
+            EXPECT_EQ("", ToStd(from));
+        }
+
+        // Its own text as the argument.
+        CString doubled(source);
+        doubled += doubled;
+        EXPECT_EQ(text + text, ToStd(doubled));
+        CString tail(source);
+        tail.SetString(static_cast<LPCTSTR>(tail) + nLength / 2,
+                       static_cast<int>(nLength - nLength / 2));
+        EXPECT_EQ(text.substr(nLength / 2), ToStd(tail));
+        CString inserted(source);
+        inserted.Insert(1, static_cast<LPCTSTR>(inserted));
+        EXPECT_EQ(nLength == 0 ? "" : text.substr(0, 1) + text + text.substr(1), ToStd(inserted));
+        CString formatted(source);
+        formatted.Format("<%s>%s", static_cast<LPCTSTR>(formatted),
+                         static_cast<LPCTSTR>(formatted));
+        EXPECT_EQ("<" + text + ">" + text, ToStd(formatted));
+
+        // Shortened, then its spare room given back: the text stays.
+        CString shortened = FromStd(kOther);
+        shortened.SetString(source, source.GetLength());
+        shortened.FreeExtra();
+        EXPECT_EQ(text, ToStd(shortened));
+        shortened += "!";
+        EXPECT_EQ(text + "!", ToStd(shortened));
+    }
+
+    // Growing a byte at a time keeps every byte.
+    CString grown;
+    std::string expected;
+    for (int i = 0; i < 1000; ++i)
+    {
+        grown += static_cast<char>('0' + i % 10);
+        expected += static_cast<char>('0' + i % 10);
+    }
+    EXPECT_EQ(expected, ToStd(grown));
+    EXPECT_EQ('\0', static_cast<LPCTSTR>(grown)[grown.GetLength()]);
+}
+
 } // namespace
