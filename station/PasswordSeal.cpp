@@ -117,10 +117,8 @@ bool Open(const CStoredPassword& stored, CString& strClear)
     return true;
 }
 
-void Wipe(CString& str)
+void WipeText(CString& str)
 {
-    if (str.IsEmpty())
-        return;
     WipeBytes(str.GetBuffer(0), static_cast<size_t>(str.GetLength()));
     str.Empty();
 }

@@ -58,8 +58,14 @@ bool Seal(const CString& strClear, CStoredPassword& stored);
 // damaged blob, not a sealed form).
 bool Open(const CStoredPassword& stored, CString& strClear);
 
-// Overwrites the text before it is released.
-void Wipe(CString& str);
+// Overwrites the text before it is released. Most strings handed here are empty: that is
+// found without a call.
+void WipeText(CString& str);
+inline void Wipe(CString& str)
+{
+    if (!str.IsEmpty())
+        WipeText(str);
+}
 
 // While one of these lives on the thread, the user's protection key is looked up and checked
 // once, at the first seal or open, instead of at each: a load or save that handles many

@@ -52,35 +52,6 @@ std::vector<wchar_t> Utf16ToWide(const BYTE* p, size_t nUnits)
     return arr;
 }
 
-// A short string's bytes (fewer than 256) copied in word-sized moves. Left to itself the compiler
-// copies a copy of known small bound with a string instruction, whose start-up costs more than
-// the copy of a name or a password.
-[[gnu::always_inline]] inline void CopyShort(char* pDest, const char* pSrc, size_t n)
-{
-    if (n >= 16)
-    {
-        for (size_t i = 0; i + 16 < n; i += 16)
-            std::memcpy(pDest + i, pSrc + i, 16);
-        std::memcpy(pDest + n - 16, pSrc + n - 16, 16);
-    }
-    else if (n >= 8)
-    {
-        std::memcpy(pDest, pSrc, 8);
-        std::memcpy(pDest + n - 8, pSrc + n - 8, 8);
-    }
-    else if (n >= 4)
-    {
-        std::memcpy(pDest, pSrc, 4);
-        std::memcpy(pDest + n - 4, pSrc + n - 4, 4);
-    }
-    else if (n > 0)
-    {
-        pDest[0] = pSrc[0];
-        pDest[n / 2] = pSrc[n / 2];
-        pDest[n - 1] = pSrc[n - 1];
-    }
-}
-
 using CStoredMap = win32::detail::CKeyTable<DWORD>;
 
 uintptr_t KeyOf(const void* p)
@@ -564,7 +535,7 @@ int CArchive::ReadStringInto(char* pDest, UINT nRoom, CString& strOther)
     UINT nShort = 0;
     if (const char* p = TakeShortString(nRoom, nShort))
     {
-        CopyShort(pDest, p, nShort);
+        detail::MoveBytes(pDest, p, nShort);
         return static_cast<int>(nShort);
     }
     int nCharSize = 1;

@@ -223,6 +223,56 @@ private:
     CObject& operator=(const CObject&) = delete;
 };
 
+namespace detail
+{
+
+// memmove, with the short copies of names and fields made inline: every source byte is loaded
+// before any is stored, so the two ranges may overlap. Left to itself the compiler copies a
+// copy of known small bound with a string instruction, whose start-up costs more than the copy.
+[[gnu::always_inline]] inline void MoveBytes(void* pDest, const void* pSrc, size_t n)
+{
+    char* d = static_cast<char*>(pDest);
+    const char* s = static_cast<const char*>(pSrc);
+    if (n > 32)
+    {
+        std::memmove(d, s, n);
+        return;
+    }
+    if (n >= 16)
+    {
+        char a[16], b[16];
+        std::memcpy(a, s, 16);
+        std::memcpy(b, s + n - 16, 16);
+        std::memcpy(d, a, 16);
+        std::memcpy(d + n - 16, b, 16);
+    }
+    else if (n >= 8)
+    {
+        uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        std::memcpy(d, &a, 8);
+        std::memcpy(d + n - 8, &b, 8);
+    }
+    else if (n >= 4)
+    {
+        uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + n - 4, &b, 4);
+    }
+    else if (n > 0)
+    {
+        const char a = s[0], b = s[n / 2], c = s[n - 1];
+        d[0] = a;
+        d[n / 2] = b;
+        d[n - 1] = c;
+    }
+}
+
+} // namespace detail
+
 /////////////////////////////////////////////////////////////////////////////
 // CString: a byte string in the system's multi-byte code page. The length is kept, so zero
 // bytes inside the string are kept too; LPCTSTR arguments end at their first zero. A string of
@@ -274,8 +324,7 @@ public:
             return;
         }
         char* p = Data();
-        if (n > 0)
-            std::memmove(p, pszSrc, n);
+        detail::MoveBytes(p, pszSrc, n);
         p[n] = '\0';
         m_nLength = n;
     }

@@ -214,6 +214,17 @@ TEST(CStringTest, StorageOnBothSidesOfTheInlineLimit)
         EXPECT_EQ(text + "!", ToStd(shortened));
     }
 
+    // Its own text from the second byte on, at every length a short copy handles in pieces.
+    for (int n = 1; n <= 40; ++n)
+    {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += static_cast<char>('A' + i);
+        CString str = FromStd(text);
+        str.SetString(static_cast<LPCTSTR>(str) + 1, n - 1);
+        EXPECT_EQ(text.substr(1), ToStd(str)) << n;
+    }
+
     // Growing a byte at a time keeps every byte.
     CString grown;
     std::string expected;
