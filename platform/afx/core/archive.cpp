@@ -204,45 +204,6 @@ void CArchive::WriteBuffer()
     }
 }
 
-template <typename T> [[gnu::always_inline]] inline void CArchive::WriteLE(T value)
-{
-    // Into the buffer without further checks while it has room: only a storing archive's
-    // buffer holds bytes to write.
-    if (IsLoading() || m_pFile == nullptr || m_nBufSize - m_nBufCur < sizeof(T))
-        EnsureWritable(sizeof(T));
-    using U = std::make_unsigned_t<T>;
-    U u = static_cast<U>(value);
-    // Through a local pointer: a store through a byte pointer could change the archive's own
-    // members, which the compiler would then read again after every byte.
-    BYTE* p = m_pBuf + m_nBufCur;
-    if constexpr (std::endian::native == std::endian::little)
-        std::memcpy(p, &u, sizeof(T));
-    else
-        for (size_t i = 0; i < sizeof(T); ++i)
-        {
-            p[i] = static_cast<BYTE>(u & 0xFF);
-            u = static_cast<U>(u >> 8);
-        }
-    m_nBufCur += sizeof(T);
-}
-
-template <typename T> [[gnu::always_inline]] inline T CArchive::ReadLE()
-{
-    // What the buffer holds is read without further checks: only a loading archive has any.
-    if (!IsLoading() || m_nBufMax - m_nBufCur < sizeof(T))
-        EnsureReadable(sizeof(T));
-    using U = std::make_unsigned_t<T>;
-    U u = 0;
-    const BYTE* p = m_pBuf + m_nBufCur;
-    if constexpr (std::endian::native == std::endian::little)
-        std::memcpy(&u, p, sizeof(T));
-    else
-        for (size_t i = 0; i < sizeof(T); ++i)
-            u = static_cast<U>(u | (static_cast<U>(p[i]) << (8 * i)));
-    m_nBufCur += sizeof(T);
-    return static_cast<T>(u);
-}
-
 UINT CArchive::Read(void* lpBuf, UINT nMax)
 {
     if (nMax == 0)
@@ -335,88 +296,6 @@ void CArchive::Abort()
 {
     m_nBufCur = m_nBufMax = 0;
     m_pFile = nullptr;
-}
-
-CArchive& CArchive::operator<<(BYTE by)
-{
-    WriteLE(by);
-    return *this;
-}
-CArchive& CArchive::operator<<(WORD w)
-{
-    WriteLE(w);
-    return *this;
-}
-CArchive& CArchive::operator<<(short w)
-{
-    WriteLE(w);
-    return *this;
-}
-CArchive& CArchive::operator<<(char ch)
-{
-    WriteLE(static_cast<BYTE>(ch));
-    return *this;
-}
-CArchive& CArchive::operator<<(int i)
-{
-    WriteLE(static_cast<int32_t>(i));
-    return *this;
-}
-CArchive& CArchive::operator<<(DWORD dw)
-{
-    WriteLE(dw);
-    return *this;
-}
-CArchive& CArchive::operator<<(LONGLONG dwdw)
-{
-    WriteLE(dwdw);
-    return *this;
-}
-CArchive& CArchive::operator<<(ULONGLONG dwdw)
-{
-    WriteLE(dwdw);
-    return *this;
-}
-
-CArchive& CArchive::operator>>(BYTE& by)
-{
-    by = ReadLE<BYTE>();
-    return *this;
-}
-CArchive& CArchive::operator>>(WORD& w)
-{
-    w = ReadLE<WORD>();
-    return *this;
-}
-CArchive& CArchive::operator>>(short& w)
-{
-    w = ReadLE<short>();
-    return *this;
-}
-CArchive& CArchive::operator>>(char& ch)
-{
-    ch = static_cast<char>(ReadLE<BYTE>());
-    return *this;
-}
-CArchive& CArchive::operator>>(int& i)
-{
-    i = ReadLE<int32_t>();
-    return *this;
-}
-CArchive& CArchive::operator>>(DWORD& dw)
-{
-    dw = ReadLE<DWORD>();
-    return *this;
-}
-CArchive& CArchive::operator>>(LONGLONG& dwdw)
-{
-    dwdw = ReadLE<LONGLONG>();
-    return *this;
-}
-CArchive& CArchive::operator>>(ULONGLONG& dwdw)
-{
-    dwdw = ReadLE<ULONGLONG>();
-    return *this;
 }
 
 DWORD_PTR CArchive::ReadCount()

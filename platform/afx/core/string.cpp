@@ -87,18 +87,6 @@ size_t GrownCapacity(size_t nNeeded, size_t nCapacity)
 
 } // namespace
 
-CString::CString(const CString& stringSrc)
-{
-    if (stringSrc.m_pHeap == nullptr)
-    {
-        // The whole inline buffer at once: the text and its terminator are in it.
-        std::memcpy(m_achLocal, stringSrc.m_achLocal, sizeof m_achLocal);
-        m_nLength = stringSrc.m_nLength;
-        return;
-    }
-    SetString(stringSrc.m_pHeap, stringSrc.GetLength());
-}
-
 CString::CString(CString&& stringSrc) noexcept
 {
     if (stringSrc.m_pHeap == nullptr)
@@ -122,22 +110,10 @@ CString::CString(LPCSTR lpsz)
 
 CString::CString(const unsigned char* psz) : CString(reinterpret_cast<LPCSTR>(psz)) {}
 
-CString::CString(LPCSTR lpch, int nLength)
-{
-    SetString(lpch, nLength);
-}
-
 CString::CString(char ch, int nRepeat)
 {
     if (nRepeat > 0)
         Resize(static_cast<size_t>(nRepeat), ch);
-}
-
-CString& CString::operator=(const CString& stringSrc)
-{
-    if (this != &stringSrc)
-        SetString(stringSrc.Data(), stringSrc.GetLength());
-    return *this;
 }
 
 CString& CString::operator=(CString&& stringSrc) noexcept

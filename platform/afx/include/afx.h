@@ -8,12 +8,14 @@
 #include <windows.h>
 #include <keytable.h>
 
+#include <bit>
 #include <cassert>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <memory>
 #include <vector>
@@ -283,15 +285,30 @@ class CString
 {
 public:
     CString() noexcept = default;
-    CString(const CString& stringSrc);
+    CString(const CString& stringSrc)
+    {
+        if (stringSrc.m_pHeap == nullptr)
+        {
+            // The whole inline buffer at once: the text and its terminator are in it.
+            std::memcpy(m_achLocal, stringSrc.m_achLocal, sizeof m_achLocal);
+            m_nLength = stringSrc.m_nLength;
+        }
+        else
+            SetString(stringSrc.m_pHeap, stringSrc.GetLength());
+    }
     CString(CString&& stringSrc) noexcept;
     CString(LPCSTR lpsz);
     CString(const unsigned char* psz);
-    CString(LPCSTR lpch, int nLength);
+    CString(LPCSTR lpch, int nLength) { SetString(lpch, nLength); }
     CString(char ch, int nRepeat = 1);
     ~CString() { delete[] m_pHeap; }
 
-    CString& operator=(const CString& stringSrc);
+    CString& operator=(const CString& stringSrc)
+    {
+        if (this != &stringSrc)
+            SetString(stringSrc.Data(), stringSrc.GetLength());
+        return *this;
+    }
     CString& operator=(CString&& stringSrc) noexcept;
     CString& operator=(LPCSTR lpsz);
     CString& operator=(const unsigned char* psz);
@@ -832,24 +849,32 @@ public:
     // Detaches from the file, dropping what is buffered; never throws.
     void Abort();
 
-    CArchive& operator<<(BYTE by);
-    CArchive& operator<<(WORD w);
-    CArchive& operator<<(short w);
-    CArchive& operator<<(char ch);
+    CArchive& operator<<(BYTE by) { return Put(by); }
+    CArchive& operator<<(WORD w) { return Put(w); }
+    CArchive& operator<<(short w) { return Put(w); }
+    CArchive& operator<<(char ch) { return Put(static_cast<BYTE>(ch)); }
     // int and LONG are both 32 bits here, as are UINT and DWORD.
-    CArchive& operator<<(int i);
-    CArchive& operator<<(DWORD dw);
-    CArchive& operator<<(LONGLONG dwdw);
-    CArchive& operator<<(ULONGLONG dwdw);
+    CArchive& operator<<(int i) { return Put(static_cast<int32_t>(i)); }
+    CArchive& operator<<(DWORD dw) { return Put(dw); }
+    CArchive& operator<<(LONGLONG dwdw) { return Put(dwdw); }
+    CArchive& operator<<(ULONGLONG dwdw) { return Put(dwdw); }
 
-    CArchive& operator>>(BYTE& by);
-    CArchive& operator>>(WORD& w);
-    CArchive& operator>>(short& w);
-    CArchive& operator>>(char& ch);
-    CArchive& operator>>(int& i);
-    CArchive& operator>>(DWORD& dw);
-    CArchive& operator>>(LONGLONG& dwdw);
-    CArchive& operator>>(ULONGLONG& dwdw);
+    CArchive& operator>>(BYTE& by) { return Get(by); }
+    CArchive& operator>>(WORD& w) { return Get(w); }
+    CArchive& operator>>(short& w) { return Get(w); }
+    CArchive& operator>>(char& ch)
+    {
+        ch = static_cast<char>(ReadLE<BYTE>());
+        return *this;
+    }
+    CArchive& operator>>(int& i)
+    {
+        i = ReadLE<int32_t>();
+        return *this;
+    }
+    CArchive& operator>>(DWORD& dw) { return Get(dw); }
+    CArchive& operator>>(LONGLONG& dwdw) { return Get(dwdw); }
+    CArchive& operator>>(ULONGLONG& dwdw) { return Get(dwdw); }
 
     // Counts: below 0xFFFF one WORD, else 0xFFFF and a DWORD.
     DWORD_PTR ReadCount();
@@ -923,8 +948,20 @@ private:
     void ReadStringText(UINT nLength, int nCharSize, CString& string);
     [[noreturn]] void ThrowEndOfFile() const;
 
+    // Numbers little-endian, straight in the buffer while it has room; inline, as a record's
+    // fields are read and written by the million.
     template <typename T> void WriteLE(T value);
     template <typename T> T ReadLE();
+    template <typename T> CArchive& Put(T value)
+    {
+        WriteLE(value);
+        return *this;
+    }
+    template <typename T> CArchive& Get(T& value)
+    {
+        value = ReadLE<T>();
+        return *this;
+    }
 
     friend CArchive& AFXAPI operator>>(CArchive& ar, CString& string);
     friend CArchive& AFXAPI operator<<(CArchive& ar, const CString& string);
@@ -951,6 +988,45 @@ private:
     DWORD m_nLastClassIndex = 0;
     std::vector<LoadEntry> m_arrLoaded;
 };
+
+template <typename T> [[gnu::always_inline]] inline void CArchive::WriteLE(T value)
+{
+    // Into the buffer without further checks while it has room: only a storing archive's
+    // buffer holds bytes to write.
+    if (IsLoading() || m_pFile == nullptr || m_nBufSize - m_nBufCur < sizeof(T))
+        EnsureWritable(sizeof(T));
+    using U = std::make_unsigned_t<T>;
+    U u = static_cast<U>(value);
+    // Through a local pointer: a store through a byte pointer could change the archive's own
+    // members, which the compiler would then read again after every byte.
+    BYTE* p = m_pBuf + m_nBufCur;
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(p, &u, sizeof(T));
+    else
+        for (size_t i = 0; i < sizeof(T); ++i)
+        {
+            p[i] = static_cast<BYTE>(u & 0xFF);
+            u = static_cast<U>(u >> 8);
+        }
+    m_nBufCur += sizeof(T);
+}
+
+template <typename T> [[gnu::always_inline]] inline T CArchive::ReadLE()
+{
+    // What the buffer holds is read without further checks: only a loading archive has any.
+    if (!IsLoading() || m_nBufMax - m_nBufCur < sizeof(T))
+        EnsureReadable(sizeof(T));
+    using U = std::make_unsigned_t<T>;
+    U u = 0;
+    const BYTE* p = m_pBuf + m_nBufCur;
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(&u, p, sizeof(T));
+    else
+        for (size_t i = 0; i < sizeof(T); ++i)
+            u = static_cast<U>(u | (static_cast<U>(p[i]) << (8 * i)));
+    m_nBufCur += sizeof(T);
+    return static_cast<T>(u);
+}
 
 CArchive& AFXAPI operator<<(CArchive& ar, const CObject* pOb);
 CArchive& AFXAPI operator>>(CArchive& ar, CObject*& pOb);
