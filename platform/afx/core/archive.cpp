@@ -360,9 +360,11 @@ void CArchive::WriteStringLength(DWORD_PTR nLength)
     // A short string with room in the buffer: its one-byte length and its bytes at once.
     if (nLength < 0xFF && IsStoring() && m_pFile != nullptr && m_nBufSize - m_nBufCur > nLength)
     {
-        m_pBuf[m_nBufCur] = static_cast<BYTE>(nLength);
-        std::memcpy(m_pBuf + m_nBufCur + 1, p, nLength);
+        // Through a local pointer, as WriteLE does: the byte stored could be the archive's own.
+        BYTE* pOut = m_pBuf + m_nBufCur;
         m_nBufCur += nLength + 1;
+        pOut[0] = static_cast<BYTE>(nLength);
+        detail::MoveBytes(pOut + 1, p, nLength);
         return;
     }
     WriteStringLength(static_cast<DWORD_PTR>(nLength));
@@ -530,7 +532,7 @@ void CArchive::WriteClass(const CRuntimeClass* pClassRef)
     if (pClassRef == nullptr || pClassRef->m_wSchema == 0xFFFF)
         // Only serializable classes have a place in an archive.
         AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
-    EnsureWritable(0);
+    CheckStoring();
 
     // Records of one class follow one another: the class last written is found at once.
     DWORD nIndex = m_nLastClassIndex;
@@ -555,7 +557,7 @@ void CArchive::WriteClass(const CRuntimeClass* pClassRef)
 
 void CArchive::WriteObject(const CObject* pOb)
 {
-    EnsureWritable(0);
+    CheckStoring();
     if (pOb == nullptr)
     {
         WriteLE(wNullTag);

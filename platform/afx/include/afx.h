@@ -936,6 +936,13 @@ private:
     void FillBuffer(UINT nBytesNeeded);
     void EnsureReadable(UINT nBytes);
     void EnsureWritable(UINT nBytes);
+    // Throws unless this is a storing archive with a file: EnsureWritable(0), without the call
+    // when all is well.
+    void CheckStoring()
+    {
+        if (IsLoading() || m_pFile == nullptr)
+            EnsureWritable(0);
+    }
     void WriteBuffer();
     void CheckMapCount() const;
     void ReadBytesExactly(void* p, UINT n);
