@@ -5,6 +5,8 @@
 #include <ZarvoCommon.h>
 #include <mbstring.h>
 
+#include <cstring>
+
 namespace
 {
 
@@ -12,6 +14,41 @@ constexpr DWORD kTreeStyles = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | T
                               TVS_HASLINES | TVS_LINESATROOT | TVS_DISABLEDRAGDROP |
                               TVS_TRACKSELECT;
 constexpr UINT kItemMask = TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM | TVIF_SELECTEDIMAGE;
+
+bool IsAscii(const char* p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// Whether a station's name is the current one, its letter case aside, as _mbsicmp decides.
+// Between two ASCII texts it folds only ASCII letters, so a name of another length cannot be
+// the current one: most names are passed without the comparison.
+class CCurrentName
+{
+public:
+    explicit CCurrentName(const CString& strCurrent)
+        : m_psz(reinterpret_cast<const unsigned char*>(static_cast<LPCSTR>(strCurrent))),
+          m_nLength(std::strlen(strCurrent)), m_bAscii(IsAscii(strCurrent, m_nLength))
+    {
+    }
+    // strName has no zero byte inside (it is a key of the map).
+    bool Matches(const CString& strName) const
+    {
+        const size_t nLength = static_cast<size_t>(strName.GetLength());
+        if (m_bAscii && nLength != m_nLength && IsAscii(strName, nLength))
+            return false;
+        return _mbsicmp(m_psz,
+                        reinterpret_cast<const unsigned char*>(static_cast<LPCSTR>(strName))) == 0;
+    }
+
+private:
+    const unsigned char* m_psz;
+    size_t m_nLength;
+    bool m_bAscii;
+};
 
 } // namespace
 
@@ -38,6 +75,7 @@ void CFTPTreeCtrl::LoadTree()
     tvis.item.mask = kItemMask;
     HTREEITEM hCurrent = nullptr;
     HTREEITEM hFirst = nullptr;
+    const CCurrentName current(m_strCurFTPName);
     CString strName;
     CObject* pInfo = nullptr;
     POSITION pos = m_mapFTPInfo.GetStartPosition();
@@ -49,8 +87,7 @@ void CFTPTreeCtrl::LoadTree()
             DefWindowProc(TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&tvis)));
         if (hFirst == nullptr)
             hFirst = hItem;
-        if (_mbsicmp(reinterpret_cast<const unsigned char*>(static_cast<LPCSTR>(m_strCurFTPName)),
-                     reinterpret_cast<const unsigned char*>(static_cast<LPCSTR>(strName))) == 0)
+        if (current.Matches(strName))
             hCurrent = hItem;
     }
 

@@ -91,6 +91,20 @@ TEST_F(ManagerTest, ACurrentNameBeyondAsciiInOtherCaseIsFound)
         Run([&]
             { EXPECT_EQ(SelectedText(), pszCurrent[0] == 'X' ? "x-\xC3\x84" : "\xC3\x84rger"); });
     }
+
+    // An ASCII current name in a name of another length that folds to it (the Kelvin sign
+    // folds to k): ASCII names of another length are passed over, this one is not.
+    WriteStations({{.name = "kelvins"},
+                   {.name = "\xE2\x84\xAA"
+                            "elvin"},
+                   {.name = "kelvi"}},
+                  "KELVIN");
+    Run(
+        [&]
+        {
+            EXPECT_EQ(SelectedText(), "\xE2\x84\xAA"
+                                      "elvin");
+        });
 }
 
 TEST_F(ManagerTest, ShowsTheCurrentStationsRecord)
