@@ -11,12 +11,15 @@
 //   host     `corvane-host list` of 100,000 stations as a child process, beside `cat` of the
 //            file and `corvane-host --help`; the child's peak resident memory beside the file
 //
-// At the end a table gives each per station and the ratios between them (medians).
+// At the end a table gives each per station and the ratios between them (medians). Then the
+// same ratios paired: each side timed in short bursts back to back with the other, round after
+// round, and the median of the rounds' ratios taken, which a machine whose speed drifts moves
+// far less than medians taken apart in time.
 //
-//   bin/load_bench [--benchmark_filter=...] [--benchmark_repetitions=N]
+//   bin/load_bench [--benchmark_filter=...] [--benchmark_repetitions=N] [--no-paired]
 //
 // Without --benchmark_repetitions it runs 5 repetitions, randomly interleaved, and reports
-// medians.
+// medians. --no-paired leaves the paired ratios out.
 #include "Floor.h"
 #include "FTPInfo.h"
 #include "FTPTreeCtrl.h"
@@ -178,21 +181,27 @@ void PerStation(benchmark::State& state, int nStations)
     state.SetItemsProcessed(state.iterations() * nStations);
 }
 
+// One piece of work of the table, made ready for a size once and then done again and again:
+// by the benchmark library, and back to back with the work it is compared with (the paired
+// ratios). False when it failed.
+using CJob = std::function<bool()>;
+using PFN_MAKEJOB = CJob (*)(int nStations);
+
 // ---------------------------------------------------------------------------------------------
 // The floor
 
-void FloorReadAndHash(benchmark::State& state, int nStations)
+CJob FloorReadAndHash(int nStations)
 {
     const CSizeData& data = Size(nStations);
-    for (auto _ : state)
+    return [&data, nStations]
     {
         const std::string bytes = ReadBytes(data.m_strStationFile);
         std::unordered_map<std::string, int> mapNames;
         for (int i = 0; i < nStations; ++i)
             mapNames.emplace(data.m_arrNames[size_t(i)], i);
         benchmark::DoNotOptimize(bytes.size() + mapNames.size());
-    }
-    PerStation(state, nStations);
+        return true;
+    };
 }
 
 struct CSealed
@@ -217,48 +226,43 @@ void Seal(CSealed& sealed)
         sizeof kPassword - 1, nullptr, 0, nullptr, sealed.m_arrNonce, BenchKey());
 }
 
-void FloorOpen(benchmark::State& state, int nStations)
+CJob FloorOpen(int nStations)
 {
-    std::vector<CSealed> arrSealed(static_cast<size_t>(nStations));
-    for (CSealed& sealed : arrSealed)
+    auto pSealed = std::make_shared<std::vector<CSealed>>(static_cast<size_t>(nStations));
+    for (CSealed& sealed : *pSealed)
         Seal(sealed);
-    for (auto _ : state)
+    return [pSealed]
     {
-        for (const CSealed& sealed : arrSealed)
+        for (const CSealed& sealed : *pSealed)
         {
             unsigned char arrClear[sizeof kPassword];
             unsigned long long nClear = 0;
             if (crypto_aead_xchacha20poly1305_ietf_decrypt(
                     arrClear, &nClear, nullptr, sealed.m_arrCipher, sizeof sealed.m_arrCipher,
                     nullptr, 0, sealed.m_arrNonce, BenchKey()) != 0)
-                state.SkipWithError("a password did not open");
+                return false;
             benchmark::DoNotOptimize(arrClear);
         }
-    }
-    PerStation(state, nStations);
+        return true;
+    };
 }
 
-void FloorSeal(benchmark::State& state, int nStations)
+CJob FloorSeal(int nStations)
 {
-    std::vector<CSealed> arrSealed(static_cast<size_t>(nStations));
-    for (auto _ : state)
+    auto pSealed = std::make_shared<std::vector<CSealed>>(static_cast<size_t>(nStations));
+    return [pSealed]
     {
-        for (CSealed& sealed : arrSealed)
+        for (CSealed& sealed : *pSealed)
             Seal(sealed);
-        benchmark::DoNotOptimize(arrSealed.data());
-    }
-    PerStation(state, nStations);
+        benchmark::DoNotOptimize(pSealed->data());
+        return true;
+    };
 }
 
-void FloorAtomicWrite(benchmark::State& state, int nStations)
+CJob FloorAtomicWrite(int nStations)
 {
     const CSizeData& data = Size(nStations);
-    for (auto _ : state)
-    {
-        if (!WriteAsideAndRename(data.m_strDir, data.m_strBytes))
-            state.SkipWithError("the write failed");
-    }
-    PerStation(state, nStations);
+    return [&data] { return WriteAsideAndRename(data.m_strDir, data.m_strBytes); };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -273,14 +277,14 @@ struct CXmlSite
     std::string m_strMemo;
 };
 
-void XmlPeerLoad(benchmark::State& state, int nStations)
+CJob XmlPeerLoad(int nStations)
 {
     const CSizeData& data = Size(nStations);
-    for (auto _ : state)
+    return [&data]
     {
         pugi::xml_document doc;
         if (!doc.load_file(data.m_strXmlFile.c_str()))
-            state.SkipWithError("the XML file did not load");
+            return false;
         std::unordered_map<std::string, CXmlSite> mapSites;
         for (pugi::xml_node s : doc.child("Servers").children("Server"))
         {
@@ -299,8 +303,8 @@ void XmlPeerLoad(benchmark::State& state, int nStations)
             mapSites.emplace(s.child_value("Name"), std::move(site));
         }
         benchmark::DoNotOptimize(mapSites.size());
-    }
-    PerStation(state, nStations);
+        return true;
+    };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -323,29 +327,25 @@ size_t OpenEveryPassword(CFTPTreeCtrl& store)
     return nBytes;
 }
 
-void LoadOpeningNone(benchmark::State& state, int nStations)
+CJob LoadOpeningNone(int nStations)
 {
     Size(nStations);
-    for (auto _ : state)
+    return [nStations]
     {
         CFTPTreeCtrl store;
-        if (!store.SerializeStations(TRUE) || store.m_mapFTPInfo.GetCount() != nStations)
-            state.SkipWithError("the load failed");
-    }
-    PerStation(state, nStations);
+        return store.SerializeStations(TRUE) && store.m_mapFTPInfo.GetCount() == nStations;
+    };
 }
 
-void LoadOpeningAll(benchmark::State& state, int nStations)
+CJob LoadOpeningAll(int nStations)
 {
     Size(nStations);
-    for (auto _ : state)
+    return [nStations]
     {
         CFTPTreeCtrl store;
-        if (!store.SerializeStations(TRUE) ||
-            OpenEveryPassword(store) != size_t(nStations) * (sizeof kPassword - 1))
-            state.SkipWithError("the load failed");
-    }
-    PerStation(state, nStations);
+        return store.SerializeStations(TRUE) &&
+               OpenEveryPassword(store) == size_t(nStations) * (sizeof kPassword - 1);
+    };
 }
 
 PFN_RETRIVEFTPSTATION ModuleList()
@@ -380,36 +380,43 @@ private:
     static inline std::optional<AFX_CLASSINIT> s_entry;
 };
 
-void List(benchmark::State& state, int nStations)
+// While the job lives, the program's CFTPInfo class is out of the way (and the loads above
+// cannot run).
+CJob List(int nStations)
 {
     Size(nStations);
     PFN_RETRIVEFTPSTATION pfnList = ModuleList();
     if (pfnList == nullptr)
-    {
-        state.SkipWithError("the module did not load");
-        return;
-    }
-    CProgramClassAside aside;
-    for (auto _ : state)
+        return [] { return false; };
+    auto pAside = std::make_shared<CProgramClassAside>();
+    return [pfnList, pAside, nStations]
     {
         CStringArray arrNames;
         pfnList(arrNames);
-        if (arrNames.GetSize() != nStations)
-            state.SkipWithError("the list is short");
-    }
-    PerStation(state, nStations);
+        return arrNames.GetSize() == nStations;
+    };
 }
 
-void SaveUnchanged(benchmark::State& state, int nStations)
+CJob SaveUnchanged(int nStations)
 {
     Size(nStations);
-    CFTPTreeCtrl store;
-    if (!store.SerializeStations(TRUE))
-        state.SkipWithError("the load failed");
+    auto pStore = std::make_shared<CFTPTreeCtrl>();
+    if (!pStore->SerializeStations(TRUE))
+        return [] { return false; };
+    return [pStore] { return pStore->SerializeStations(FALSE) != FALSE; };
+}
+
+// The benchmark library's run of a job.
+void RunJob(benchmark::State& state, PFN_MAKEJOB pfnMake, int nStations)
+{
+    const CJob job = pfnMake(nStations);
     for (auto _ : state)
     {
-        if (!store.SerializeStations(FALSE))
-            state.SkipWithError("the save failed");
+        if (!job())
+        {
+            state.SkipWithError("the work failed");
+            break;
+        }
     }
     PerStation(state, nStations);
 }
@@ -522,11 +529,141 @@ void HostHelp(benchmark::State& state, int nStations)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Paired ratios
+//
+// The machine's speed drifts (by a third and more on a shared one) over seconds, and that moves
+// medians taken apart in time. A paired ratio times the two sides back to back, in short bursts
+// that alternate, round after round, and takes the median of the rounds' ratios.
+
+constexpr int kPairedRounds = 15;
+constexpr double kBurstSeconds = 0.01;
+
+struct CSide
+{
+    PFN_MAKEJOB m_pfnMake;
+    int m_nStations;
+};
+
+struct CReadySide
+{
+    CJob m_job;
+    int m_nStations = 0;
+    int m_nRuns = 1; // in a burst
+};
+
+// The time of one run, from a burst; nullopt when a run failed.
+std::optional<double> TimeBurst(const CReadySide& side)
+{
+    Size(side.m_nStations);
+    const auto tStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < side.m_nRuns; ++i)
+        if (!side.m_job())
+            return std::nullopt;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count() /
+           side.m_nRuns;
+}
+
+// top's time over the sum of the bottom ones' (each divided by its stations when bPerStation).
+std::optional<double> PairedRatio(const CSide& top, std::initializer_list<CSide> bottom,
+                                  bool bPerStation = false)
+{
+    std::vector<CReadySide> arrSides;
+    for (const CSide& side : std::initializer_list<CSide>{top})
+        arrSides.push_back(CReadySide{side.m_pfnMake(side.m_nStations), side.m_nStations});
+    for (const CSide& side : bottom)
+        arrSides.push_back(CReadySide{side.m_pfnMake(side.m_nStations), side.m_nStations});
+    // A first run warms each side up and tells how many runs make a burst.
+    for (CReadySide& side : arrSides)
+    {
+        const std::optional<double> dOnce = TimeBurst(side);
+        if (!dOnce)
+            return std::nullopt;
+        side.m_nRuns = std::max(1, static_cast<int>(kBurstSeconds / std::max(*dOnce, 1e-9)));
+    }
+    std::vector<double> arrRatios;
+    std::vector<double> arrTimes(arrSides.size());
+    for (int nRound = 0; nRound < kPairedRounds; ++nRound)
+    {
+        // Every other round the other way round, so that neither side always goes first.
+        for (size_t k = 0; k < arrSides.size(); ++k)
+        {
+            const size_t i = nRound % 2 == 0 ? k : arrSides.size() - 1 - k;
+            const std::optional<double> d = TimeBurst(arrSides[i]);
+            if (!d)
+                return std::nullopt;
+            arrTimes[i] = bPerStation ? *d / arrSides[i].m_nStations : *d;
+        }
+        double dBottom = 0;
+        for (size_t i = 1; i < arrTimes.size(); ++i)
+            dBottom += arrTimes[i];
+        arrRatios.push_back(arrTimes[0] / dBottom);
+    }
+    std::nth_element(arrRatios.begin(), arrRatios.begin() + arrRatios.size() / 2, arrRatios.end());
+    return arrRatios[arrRatios.size() / 2];
+}
+
+void PrintPairedRatios()
+{
+    struct CRatio
+    {
+        const char* m_pszLabel;
+        const char* m_pszGoal;
+        std::function<std::optional<double>(int)> m_fn;
+    };
+    const CRatio ratios[] = {
+        {"load opening none / floor read+hash", "<= 1.5",
+         [](int n) {
+             return PairedRatio({LoadOpeningNone, n}, {{FloorReadAndHash, n}});
+         }},
+        {"load opening all / (floor read+hash + open)", "<= 1.5",
+         [](int n) {
+             return PairedRatio({LoadOpeningAll, n}, {{FloorReadAndHash, n}, {FloorOpen, n}});
+         }},
+        {"XML peer load / list", ">= 3 at 10,000",
+         [](int n) {
+             return PairedRatio({XmlPeerLoad, n}, {{List, n}});
+         }},
+        {"save unchanged / floor atomic write", "<= 1.3",
+         [](int n) {
+             return PairedRatio({SaveUnchanged, n}, {{FloorAtomicWrite, n}});
+         }},
+        {"load opening none per station / at 100", "within 1.5",
+         [](int n) {
+             return PairedRatio({LoadOpeningNone, n}, {{LoadOpeningNone, 100}}, true);
+         }},
+    };
+    printf("\nRatios, paired (median of %d back-to-back rounds)%20s%10s%10s   goal\n",
+           kPairedRounds, "100", "10,000", "100,000");
+    for (const CRatio& ratio : ratios)
+    {
+        printf("  %-56s", ratio.m_pszLabel);
+        for (int nStations : kSizes)
+        {
+            const std::optional<double> value = ratio.m_fn(nStations);
+            if (value)
+                printf("%10.2f", *value);
+            else
+                printf("%10s", "-");
+            fflush(stdout);
+        }
+        printf("   %s\n", ratio.m_pszGoal);
+    }
+    fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Registration and the summary
 
 using PFN_BENCH = void (*)(benchmark::State&, int);
 
 struct CKind
+{
+    const char* m_pszName;
+    PFN_MAKEJOB m_pfnMake;
+    const char* m_pszLabel;
+};
+
+struct CHostKind
 {
     const char* m_pszName;
     PFN_BENCH m_pfn;
@@ -545,7 +682,7 @@ const CKind kKinds[] = {
     {"SaveUnchanged", SaveUnchanged, "save, no password changed"},
 };
 
-const CKind kHostKinds[] = {
+const CHostKind kHostKinds[] = {
     {"HostList", HostList, "corvane-host list"},
     {"HostCat", HostCat, "cat of the file"},
     {"HostHelp", HostHelp, "corvane-host --help"},
@@ -557,12 +694,12 @@ void RegisterAll()
     {
         for (const CKind& kind : kKinds)
         {
-            benchmark::RegisterBenchmark(kind.m_pszName, kind.m_pfn, nStations)
+            benchmark::RegisterBenchmark(kind.m_pszName, RunJob, kind.m_pfnMake, nStations)
                 ->Arg(nStations)
                 ->Unit(benchmark::kMicrosecond);
         }
     }
-    for (const CKind& kind : kHostKinds)
+    for (const CHostKind& kind : kHostKinds)
     {
         benchmark::RegisterBenchmark(kind.m_pszName, kind.m_pfn, kHostSize)
             ->Arg(kHostSize)
@@ -738,8 +875,20 @@ int main(int argc, char** argv)
     crypto_aead_xchacha20poly1305_ietf_keygen(g_arrKey);
     std::vector<char*> arrArgs(argv, argv + argc);
     bool bRepetitions = false;
+    bool bPaired = true;
     for (int i = 1; i < argc; ++i)
         bRepetitions |= strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+    // The paired ratios take some seconds after the benchmarks; --no-paired leaves them out.
+    for (auto it = arrArgs.begin() + 1; it != arrArgs.end();)
+    {
+        if (strcmp(*it, "--no-paired") == 0)
+        {
+            bPaired = false;
+            it = arrArgs.erase(it);
+        }
+        else
+            ++it;
+    }
     char szRepetitions[] = "--benchmark_repetitions=5";
     char szInterleave[] = "--benchmark_enable_random_interleaving=true";
     char szAggregates[] = "--benchmark_report_aggregates_only=true";
@@ -754,5 +903,7 @@ int main(int argc, char** argv)
     CSummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (bPaired)
+        PrintPairedRatios();
     return 0;
 }
