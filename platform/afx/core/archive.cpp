@@ -355,18 +355,8 @@ void CArchive::WriteStringLength(DWORD_PTR nLength)
     }
 }
 
-[[gnu::always_inline]] inline void CArchive::PutString(const char* p, UINT nLength)
+void CArchive::PutLongString(const char* p, UINT nLength)
 {
-    // A short string with room in the buffer: its one-byte length and its bytes at once.
-    if (nLength < 0xFF && IsStoring() && m_pFile != nullptr && m_nBufSize - m_nBufCur > nLength)
-    {
-        // Through a local pointer, as WriteLE does: the byte stored could be the archive's own.
-        BYTE* pOut = m_pBuf + m_nBufCur;
-        m_nBufCur += nLength + 1;
-        pOut[0] = static_cast<BYTE>(nLength);
-        detail::MoveBytes(pOut + 1, p, nLength);
-        return;
-    }
     WriteStringLength(static_cast<DWORD_PTR>(nLength));
     Write(p, nLength);
 }
@@ -376,39 +366,11 @@ void CArchive::WriteStringFrom(const char* p, UINT nLength)
     PutString(p, nLength);
 }
 
-CArchive& AFXAPI operator<<(CArchive& ar, const CString& string)
+void CArchive::ReadLongString(CString& string)
 {
-    ar.PutString(string, static_cast<UINT>(string.GetLength()));
-    return ar;
-}
-
-[[gnu::always_inline]] inline const char* CArchive::TakeShortString(UINT nMax, UINT& nLength)
-{
-    // Most strings are short and in the buffer whole, their one-byte length with them.
-    if (!IsLoading() || m_nBufCur >= m_nBufMax)
-        return nullptr;
-    const UINT nShort = m_pBuf[m_nBufCur];
-    if (nShort >= 0xFF || nShort > nMax || m_nBufMax - m_nBufCur <= nShort)
-        return nullptr;
-    const char* p = reinterpret_cast<const char*>(m_pBuf + m_nBufCur + 1);
-    m_nBufCur += nShort + 1;
-    nLength = nShort;
-    return p;
-}
-
-CArchive& AFXAPI operator>>(CArchive& ar, CString& string)
-{
-    UINT nShort = 0;
-    if (const char* p = ar.TakeShortString(0xFE, nShort))
-    {
-        // Straight into the string's storage.
-        string.SetString(p, static_cast<int>(nShort));
-        return ar;
-    }
     int nCharSize = 1;
-    const UINT nLength = ar.ReadStringLength(nCharSize);
-    ar.ReadStringText(nLength, nCharSize, string);
-    return ar;
+    const UINT nLength = ReadStringLength(nCharSize);
+    ReadStringText(nLength, nCharSize, string);
 }
 
 int CArchive::ReadStringInto(char* pDest, UINT nRoom, CString& strOther)

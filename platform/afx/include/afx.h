@@ -951,6 +951,9 @@ private:
     const char* TakeShortString(UINT nMax, UINT& nLength);
     // What WriteStringFrom and operator<<(CString) write.
     void PutString(const char* p, UINT nLength);
+    // The rest of each: a string that is long, wide or not in the buffer whole.
+    void PutLongString(const char* p, UINT nLength);
+    void ReadLongString(CString& string);
     // The text of a string whose length prefix was read.
     void ReadStringText(UINT nLength, int nCharSize, CString& string);
     [[noreturn]] void ThrowEndOfFile() const;
@@ -1035,10 +1038,53 @@ template <typename T> [[gnu::always_inline]] inline T CArchive::ReadLE()
     return static_cast<T>(u);
 }
 
+[[gnu::always_inline]] inline const char* CArchive::TakeShortString(UINT nMax, UINT& nLength)
+{
+    // Most strings are short and in the buffer whole, their one-byte length with them.
+    if (!IsLoading() || m_nBufCur >= m_nBufMax)
+        return nullptr;
+    const UINT nShort = m_pBuf[m_nBufCur];
+    if (nShort >= 0xFF || nShort > nMax || m_nBufMax - m_nBufCur <= nShort)
+        return nullptr;
+    const char* p = reinterpret_cast<const char*>(m_pBuf + m_nBufCur + 1);
+    m_nBufCur += nShort + 1;
+    nLength = nShort;
+    return p;
+}
+
+[[gnu::always_inline]] inline void CArchive::PutString(const char* p, UINT nLength)
+{
+    // A short string with room in the buffer: its one-byte length and its bytes at once.
+    if (nLength < 0xFF && IsStoring() && m_pFile != nullptr && m_nBufSize - m_nBufCur > nLength)
+    {
+        // Through a local pointer, as WriteLE does: the byte stored could be the archive's own.
+        BYTE* pOut = m_pBuf + m_nBufCur;
+        m_nBufCur += nLength + 1;
+        pOut[0] = static_cast<BYTE>(nLength);
+        detail::MoveBytes(pOut + 1, p, nLength);
+        return;
+    }
+    PutLongString(p, nLength);
+}
+
 CArchive& AFXAPI operator<<(CArchive& ar, const CObject* pOb);
 CArchive& AFXAPI operator>>(CArchive& ar, CObject*& pOb);
 CArchive& AFXAPI operator>>(CArchive& ar, const CObject*& pOb);
 // Length prefix, then the bytes. Reading takes wide strings too, converted to the system code
-// page.
-CArchive& AFXAPI operator<<(CArchive& ar, const CString& string);
-CArchive& AFXAPI operator>>(CArchive& ar, CString& string);
+// page. A short string is read and written inline: a record's fields are strings, by the
+// million in a large file.
+inline CArchive& AFXAPI operator<<(CArchive& ar, const CString& string)
+{
+    ar.PutString(string, static_cast<UINT>(string.GetLength()));
+    return ar;
+}
+inline CArchive& AFXAPI operator>>(CArchive& ar, CString& string)
+{
+    UINT nShort = 0;
+    if (const char* p = ar.TakeShortString(0xFE, nShort))
+        // Straight into the string's storage.
+        string.SetString(p, static_cast<int>(nShort));
+    else
+        ar.ReadLongString(string);
+    return ar;
+}
