@@ -462,10 +462,11 @@ void CArchive::PrepareToStore(const CObject* pOb) const
     if (IsStoring() && pOb != nullptr)
     {
         m_mapStored.Prefetch(KeyOf(pOb));
-        // The object's first lines, where a small object's members lie; fetching past its end
+        // The object's first lines, where a small object's members lie (a station's record
+        // takes 320 bytes, over six lines where it starts inside one); fetching past its end
         // does no harm.
         constexpr size_t kLine = 64;
-        constexpr size_t kLines = 4;
+        constexpr size_t kLines = 6;
         const char* p = reinterpret_cast<const char*>(pOb);
         for (size_t i = 0; i < kLines; ++i)
             __builtin_prefetch(p + i * kLine);
