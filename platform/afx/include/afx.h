@@ -228,6 +228,18 @@ private:
 namespace detail
 {
 
+// The first and the last N bytes of n (N <= n <= 2N), every byte loaded before any is stored.
+template <size_t N>
+[[gnu::always_inline]] inline void MoveEnds(char* pDest, const char* pSrc, size_t n)
+{
+    char first[N];
+    char last[N];
+    std::memcpy(first, pSrc, N);
+    std::memcpy(last, pSrc + n - N, N);
+    std::memcpy(pDest, first, N);
+    std::memcpy(pDest + n - N, last, N);
+}
+
 // memmove, with the short copies of names and fields made inline: every source byte is loaded
 // before any is stored, so the two ranges may overlap. Left to itself the compiler copies a
 // copy of known small bound with a string instruction, whose start-up costs more than the copy.
@@ -236,34 +248,13 @@ namespace detail
     char* d = static_cast<char*>(pDest);
     const char* s = static_cast<const char*>(pSrc);
     if (n > 32)
-    {
         std::memmove(d, s, n);
-        return;
-    }
-    if (n >= 16)
-    {
-        char a[16], b[16];
-        std::memcpy(a, s, 16);
-        std::memcpy(b, s + n - 16, 16);
-        std::memcpy(d, a, 16);
-        std::memcpy(d + n - 16, b, 16);
-    }
+    else if (n >= 16)
+        MoveEnds<16>(d, s, n);
     else if (n >= 8)
-    {
-        uint64_t a, b;
-        std::memcpy(&a, s, 8);
-        std::memcpy(&b, s + n - 8, 8);
-        std::memcpy(d, &a, 8);
-        std::memcpy(d + n - 8, &b, 8);
-    }
+        MoveEnds<8>(d, s, n);
     else if (n >= 4)
-    {
-        uint32_t a, b;
-        std::memcpy(&a, s, 4);
-        std::memcpy(&b, s + n - 4, 4);
-        std::memcpy(d, &a, 4);
-        std::memcpy(d + n - 4, &b, 4);
-    }
+        MoveEnds<4>(d, s, n);
     else if (n > 0)
     {
         const char a = s[0], b = s[n / 2], c = s[n - 1];
