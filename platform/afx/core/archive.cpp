@@ -68,10 +68,10 @@ bool FindStored(const CStoredMap& map, const void* p, DWORD& nIndex)
     return true;
 }
 
-// Enters what was not stored before; running out of memory is reported as such.
+// Enters what FindStored did not find; running out of memory is reported as such.
 void EnterStored(CStoredMap& map, const void* p, DWORD nIndex)
 {
-    if (!map.Insert(KeyOf(p), nIndex))
+    if (!map.InsertNew(KeyOf(p), nIndex))
         AfxThrowMemoryException();
 }
 

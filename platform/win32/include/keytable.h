@@ -45,6 +45,12 @@ public:
     {
         if (nKey == 0 || Find(nKey) != nullptr)
             return false;
+        return InsertNew(nKey, value);
+    }
+
+    // Insert for a nonzero key the caller has just looked for and not found.
+    bool InsertNew(uintptr_t nKey, Value value)
+    {
         if ((m_nCount + 1) * 2 > m_arrSlots.size() && !Grow())
             return false;
         size_t i = SlotOf(nKey);
