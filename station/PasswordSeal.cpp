@@ -72,11 +72,6 @@ void CStoredPassword::Read(CArchive& ar)
     }
 }
 
-void CStoredPassword::Write(CArchive& ar) const
-{
-    ar.WriteStringFrom(GetData(), static_cast<UINT>(m_nLength));
-}
-
 namespace PasswordSeal
 {
 

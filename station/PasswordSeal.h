@@ -32,7 +32,7 @@ public:
 
     // Read and written as a string is in the archive.
     void Read(CArchive& ar);
-    void Write(CArchive& ar) const;
+    void Write(CArchive& ar) const { ar.WriteStringFrom(GetData(), static_cast<UINT>(m_nLength)); }
 
 private:
     static constexpr int kInline = 84;

@@ -361,11 +361,6 @@ void CArchive::PutLongString(const char* p, UINT nLength)
     Write(p, nLength);
 }
 
-void CArchive::WriteStringFrom(const char* p, UINT nLength)
-{
-    PutString(p, nLength);
-}
-
 void CArchive::ReadLongString(CString& string)
 {
     int nCharSize = 1;

@@ -907,7 +907,7 @@ public:
     int ReadStringInto(char* pDest, UINT nRoom, CString& strOther);
     // Platform addition: writes nLength bytes from p as operator<<(CString) writes a string of
     // them.
-    void WriteStringFrom(const char* p, UINT nLength);
+    void WriteStringFrom(const char* p, UINT nLength) { PutString(p, nLength); }
 
 private:
     enum class LoadKind : BYTE
