@@ -538,12 +538,6 @@ void HostHelp(benchmark::State& state, int nStations)
 constexpr int kPairedRounds = 15;
 constexpr double kBurstSeconds = 0.01;
 
-struct CSide
-{
-    PFN_MAKEJOB m_pfnMake;
-    int m_nStations;
-};
-
 struct CReadySide
 {
     CJob m_job;
@@ -563,15 +557,10 @@ std::optional<double> TimeBurst(const CReadySide& side)
            side.m_nRuns;
 }
 
-// top's time over the sum of the bottom ones' (each divided by its stations when bPerStation).
-std::optional<double> PairedRatio(const CSide& top, std::initializer_list<CSide> bottom,
-                                  bool bPerStation = false)
+// The median over the rounds of the first side's time over the sum of the others' (each
+// divided by its stations when bPerStation).
+std::optional<double> PairedRatio(std::vector<CReadySide> arrSides, bool bPerStation)
 {
-    std::vector<CReadySide> arrSides;
-    for (const CSide& side : std::initializer_list<CSide>{top})
-        arrSides.push_back(CReadySide{side.m_pfnMake(side.m_nStations), side.m_nStations});
-    for (const CSide& side : bottom)
-        arrSides.push_back(CReadySide{side.m_pfnMake(side.m_nStations), side.m_nStations});
     // A first run warms each side up and tells how many runs make a burst.
     for (CReadySide& side : arrSides)
     {
@@ -600,55 +589,6 @@ std::optional<double> PairedRatio(const CSide& top, std::initializer_list<CSide>
     }
     std::nth_element(arrRatios.begin(), arrRatios.begin() + arrRatios.size() / 2, arrRatios.end());
     return arrRatios[arrRatios.size() / 2];
-}
-
-void PrintPairedRatios()
-{
-    struct CRatio
-    {
-        const char* m_pszLabel;
-        const char* m_pszGoal;
-        std::function<std::optional<double>(int)> m_fn;
-    };
-    const CRatio ratios[] = {
-        {"load opening none / floor read+hash", "<= 1.5",
-         [](int n) {
-             return PairedRatio({LoadOpeningNone, n}, {{FloorReadAndHash, n}});
-         }},
-        {"load opening all / (floor read+hash + open)", "<= 1.5",
-         [](int n) {
-             return PairedRatio({LoadOpeningAll, n}, {{FloorReadAndHash, n}, {FloorOpen, n}});
-         }},
-        {"XML peer load / list", ">= 3 at 10,000",
-         [](int n) {
-             return PairedRatio({XmlPeerLoad, n}, {{List, n}});
-         }},
-        {"save unchanged / floor atomic write", "<= 1.3",
-         [](int n) {
-             return PairedRatio({SaveUnchanged, n}, {{FloorAtomicWrite, n}});
-         }},
-        {"load opening none per station / at 100", "within 1.5",
-         [](int n) {
-             return PairedRatio({LoadOpeningNone, n}, {{LoadOpeningNone, 100}}, true);
-         }},
-    };
-    printf("\nRatios, paired (median of %d back-to-back rounds)%20s%10s%10s   goal\n",
-           kPairedRounds, "100", "10,000", "100,000");
-    for (const CRatio& ratio : ratios)
-    {
-        printf("  %-56s", ratio.m_pszLabel);
-        for (int nStations : kSizes)
-        {
-            const std::optional<double> value = ratio.m_fn(nStations);
-            if (value)
-                printf("%10.2f", *value);
-            else
-                printf("%10s", "-");
-            fflush(stdout);
-        }
-        printf("   %s\n", ratio.m_pszGoal);
-    }
-    fflush(stdout);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -687,6 +627,80 @@ const CHostKind kHostKinds[] = {
     {"HostCat", HostCat, "cat of the file"},
     {"HostHelp", HostHelp, "corvane-host --help"},
 };
+
+// The goals, for both tables: the time of the top work over the sum of the bottom ones', all
+// at the column's size; with bAgainst100, the top work per station over the bottom per station
+// at 100 stations.
+struct CGoalRatio
+{
+    const char* m_pszLabel;
+    const char* m_pszGoal;
+    PFN_MAKEJOB m_pfnTop;
+    std::vector<PFN_MAKEJOB> m_arrBottom;
+    bool m_bAgainst100 = false;
+
+    int BottomSize(int nStations) const { return m_bAgainst100 ? 100 : nStations; }
+};
+
+const CGoalRatio kGoalRatios[] = {
+    {"load opening none / floor read+hash", "<= 1.5", LoadOpeningNone, {FloorReadAndHash}},
+    {"load opening all / (floor read+hash + open)",
+     "<= 1.5",
+     LoadOpeningAll,
+     {FloorReadAndHash, FloorOpen}},
+    {"XML peer load / list", ">= 3 at 10,000", XmlPeerLoad, {List}},
+    {"save unchanged / floor atomic write", "<= 1.3", SaveUnchanged, {FloorAtomicWrite}},
+    {"load opening none per station / at 100",
+     "within 1.5",
+     LoadOpeningNone,
+     {LoadOpeningNone},
+     true},
+};
+
+const char* NameOf(PFN_MAKEJOB pfnMake)
+{
+    for (const CKind& kind : kKinds)
+        if (kind.m_pfnMake == pfnMake)
+            return kind.m_pszName;
+    return "";
+}
+
+// A row of a table: the label, a value for each size ("-" where there is none), the goal.
+void PrintRow(const char* pszLabel, const std::function<std::optional<double>(int)>& fnValue,
+              const char* pszFormat, const char* pszGoal)
+{
+    printf("  %-56s", pszLabel);
+    for (int nStations : kSizes)
+    {
+        const std::optional<double> value = fnValue(nStations);
+        if (value)
+            printf(pszFormat, *value);
+        else
+            printf("%10s", "-");
+        fflush(stdout);
+    }
+    printf("   %s\n", pszGoal);
+}
+
+void PrintPairedRatios()
+{
+    printf("\nRatios, paired (median of %d back-to-back rounds)%20s%10s%10s   goal\n",
+           kPairedRounds, "100", "10,000", "100,000");
+    for (const CGoalRatio& ratio : kGoalRatios)
+    {
+        PrintRow(
+            ratio.m_pszLabel,
+            [&](int n)
+            {
+                std::vector<CReadySide> arrSides{{ratio.m_pfnTop(n), n}};
+                for (PFN_MAKEJOB pfnMake : ratio.m_arrBottom)
+                    arrSides.push_back({pfnMake(ratio.BottomSize(n)), ratio.BottomSize(n)});
+                return PairedRatio(std::move(arrSides), ratio.m_bAgainst100);
+            },
+            "%10.2f", ratio.m_pszGoal);
+    }
+    fflush(stdout);
+}
 
 void RegisterAll()
 {
@@ -769,27 +783,12 @@ private:
         return it->second;
     }
 
-    void Row(const char* pszLabel, const std::function<std::optional<double>(int)>& fnValue,
-             const char* pszFormat, const char* pszGoal) const
-    {
-        printf("  %-56s", pszLabel);
-        for (int nStations : kSizes)
-        {
-            const std::optional<double> value = fnValue(nStations);
-            if (value)
-                printf(pszFormat, *value);
-            else
-                printf("%10s", "-");
-        }
-        printf("   %s\n", pszGoal);
-    }
-
     void PrintSummary() const
     {
         printf("\nPer station, ns (medians)%43s%10s%10s\n", "100", "10,000", "100,000");
         for (const CKind& kind : kKinds)
         {
-            Row(
+            PrintRow(
                 kind.m_pszLabel,
                 [&](int n) -> std::optional<double>
                 {
@@ -801,43 +800,31 @@ private:
                 "%10.0f", "");
         }
 
-        auto ratio = [&](const char* pszTop, std::initializer_list<const char*> bottom)
-        {
-            return [=, this](int n) -> std::optional<double>
-            {
-                const std::optional<double> top = Seconds(pszTop, n);
-                double dBottom = 0;
-                for (const char* psz : bottom)
-                {
-                    const std::optional<double> s = Seconds(psz, n);
-                    if (!s)
-                        return std::nullopt;
-                    dBottom += *s;
-                }
-                if (!top || dBottom <= 0)
-                    return std::nullopt;
-                return *top / dBottom;
-            };
-        };
         printf("\nRatios%62s%10s%10s   goal\n", "100", "10,000", "100,000");
-        Row("load opening none / floor read+hash", ratio("LoadOpeningNone", {"FloorReadAndHash"}),
-            "%10.2f", "<= 1.5");
-        Row("load opening all / (floor read+hash + open)",
-            ratio("LoadOpeningAll", {"FloorReadAndHash", "FloorOpen"}), "%10.2f", "<= 1.5");
-        Row("XML peer load / list", ratio("XmlPeerLoad", {"List"}), "%10.2f", ">= 3 at 10,000");
-        Row("save unchanged / floor atomic write", ratio("SaveUnchanged", {"FloorAtomicWrite"}),
-            "%10.2f", "<= 1.3");
-        Row(
-            "load opening none per station / at 100",
-            [&](int n) -> std::optional<double>
-            {
-                const std::optional<double> s = Seconds("LoadOpeningNone", n);
-                const std::optional<double> s100 = Seconds("LoadOpeningNone", 100);
-                if (!s || !s100)
-                    return std::nullopt;
-                return (*s / n) / (*s100 / 100);
-            },
-            "%10.2f", "within 1.5");
+        for (const CGoalRatio& ratio : kGoalRatios)
+        {
+            PrintRow(
+                ratio.m_pszLabel,
+                [&](int n) -> std::optional<double>
+                {
+                    const std::optional<double> top = Seconds(NameOf(ratio.m_pfnTop), n);
+                    double dBottom = 0;
+                    for (PFN_MAKEJOB pfnMake : ratio.m_arrBottom)
+                    {
+                        const std::optional<double> d =
+                            Seconds(NameOf(pfnMake), ratio.BottomSize(n));
+                        if (!d)
+                            return std::nullopt;
+                        dBottom += *d;
+                    }
+                    if (!top || dBottom <= 0)
+                        return std::nullopt;
+                    if (ratio.m_bAgainst100)
+                        return (*top / n) / (dBottom / 100);
+                    return *top / dBottom;
+                },
+                "%10.2f", ratio.m_pszGoal);
+        }
 
         const std::optional<double> list = Seconds("HostList", kHostSize);
         const std::optional<double> cat = Seconds("HostCat", kHostSize);
