@@ -89,23 +89,12 @@ size_t GrownCapacity(size_t nNeeded, size_t nCapacity)
 
 CString::CString(CString&& stringSrc) noexcept
 {
-    if (stringSrc.m_pHeap == nullptr)
-        std::memcpy(m_achLocal, stringSrc.m_achLocal, sizeof m_achLocal);
-    else
-    {
-        m_pHeap = stringSrc.m_pHeap;
-        m_nCapacity = stringSrc.m_nCapacity;
-        stringSrc.m_pHeap = nullptr;
-        stringSrc.m_nCapacity = kLocalLength;
-    }
-    m_nLength = stringSrc.m_nLength;
-    stringSrc.SetLength(0);
+    *this = std::move(stringSrc);
 }
 
 CString::CString(LPCSTR lpsz)
 {
-    const std::string_view text = TextOf(lpsz);
-    SetString(text.data(), static_cast<int>(CheckedLength(text.size())));
+    *this = lpsz;
 }
 
 CString::CString(const unsigned char* psz) : CString(reinterpret_cast<LPCSTR>(psz)) {}
@@ -128,9 +117,7 @@ CString& CString::operator=(CString&& stringSrc) noexcept
     }
     else
     {
-        delete[] m_pHeap;
-        m_pHeap = stringSrc.m_pHeap;
-        m_nCapacity = stringSrc.m_nCapacity;
+        Adopt(stringSrc.m_pHeap, stringSrc.m_nCapacity);
         m_nLength = stringSrc.m_nLength;
         stringSrc.m_pHeap = nullptr;
         stringSrc.m_nCapacity = kLocalLength;
@@ -163,10 +150,15 @@ void CString::AssignLonger(const char* p, UINT n)
     // Copied before the old storage goes: p may lie in it.
     std::memcpy(pNew, p, n);
     pNew[n] = '\0';
-    delete[] m_pHeap;
-    m_pHeap = pNew;
-    m_nCapacity = n;
+    Adopt(pNew, n);
     m_nLength = n;
+}
+
+void CString::Adopt(char* pHeap, size_t nCapacity)
+{
+    delete[] m_pHeap;
+    m_pHeap = pHeap;
+    m_nCapacity = static_cast<UINT>(nCapacity);
 }
 
 void CString::Reserve(size_t n)
@@ -176,9 +168,7 @@ void CString::Reserve(size_t n)
     const size_t nCapacity = GrownCapacity(n, m_nCapacity);
     char* pNew = new char[nCapacity + 1];
     std::memcpy(pNew, Data(), m_nLength + 1);
-    delete[] m_pHeap;
-    m_pHeap = pNew;
-    m_nCapacity = static_cast<UINT>(nCapacity);
+    Adopt(pNew, nCapacity);
 }
 
 void CString::Resize(size_t n, char ch)
@@ -202,9 +192,7 @@ void CString::Append(const char* p, size_t n)
         std::memcpy(pNew, Data(), m_nLength);
         std::memcpy(pNew + m_nLength, p, n);
         pNew[nNew] = '\0';
-        delete[] m_pHeap;
-        m_pHeap = pNew;
-        m_nCapacity = static_cast<UINT>(nCapacity);
+        Adopt(pNew, nCapacity);
         m_nLength = static_cast<UINT>(nNew);
         return;
     }
@@ -258,9 +246,7 @@ void CString::FreeExtra()
     if (m_nLength <= kLocalLength)
     {
         std::memcpy(m_achLocal, m_pHeap, m_nLength + 1);
-        delete[] m_pHeap;
-        m_pHeap = nullptr;
-        m_nCapacity = kLocalLength;
+        Adopt(nullptr, kLocalLength);
         return;
     }
     AssignLonger(m_pHeap, m_nLength);

@@ -241,8 +241,8 @@ template <size_t N>
 }
 
 // memmove, with the short copies of names and fields made inline: every source byte is loaded
-// before any is stored, so the two ranges may overlap. Left to itself the compiler copies a
-// copy of known small bound with a string instruction, whose start-up costs more than the copy.
+// before any is stored, so the two ranges may overlap. A copy of known small bound left to the
+// compiler becomes a string instruction, whose start-up costs more than the copy.
 [[gnu::always_inline]] inline void MoveBytes(void* pDest, const void* pSrc, size_t n)
 {
     char* d = static_cast<char*>(pDest);
@@ -401,6 +401,9 @@ private:
     }
     // SetString for more text than the storage holds: new storage, then the old let go.
     void AssignLonger(const char* p, UINT n);
+    // Takes pHeap (of nCapacity characters and the terminator; null: the inline buffer) as the
+    // storage, the old heap storage freed. The length is the caller's to set.
+    void Adopt(char* pHeap, size_t nCapacity);
     // Room for at least n characters and the terminator, the text kept.
     void Reserve(size_t n);
     // The length set to n, new characters ch.
@@ -840,32 +843,24 @@ public:
     // Detaches from the file, dropping what is buffered; never throws.
     void Abort();
 
-    CArchive& operator<<(BYTE by) { return Put(by); }
-    CArchive& operator<<(WORD w) { return Put(w); }
-    CArchive& operator<<(short w) { return Put(w); }
-    CArchive& operator<<(char ch) { return Put(static_cast<BYTE>(ch)); }
+    CArchive& operator<<(BYTE by) { return Put<BYTE>(by); }
+    CArchive& operator<<(WORD w) { return Put<WORD>(w); }
+    CArchive& operator<<(short w) { return Put<short>(w); }
+    CArchive& operator<<(char ch) { return Put<BYTE>(ch); }
     // int and LONG are both 32 bits here, as are UINT and DWORD.
-    CArchive& operator<<(int i) { return Put(static_cast<int32_t>(i)); }
-    CArchive& operator<<(DWORD dw) { return Put(dw); }
-    CArchive& operator<<(LONGLONG dwdw) { return Put(dwdw); }
-    CArchive& operator<<(ULONGLONG dwdw) { return Put(dwdw); }
+    CArchive& operator<<(int i) { return Put<int32_t>(i); }
+    CArchive& operator<<(DWORD dw) { return Put<DWORD>(dw); }
+    CArchive& operator<<(LONGLONG dwdw) { return Put<LONGLONG>(dwdw); }
+    CArchive& operator<<(ULONGLONG dwdw) { return Put<ULONGLONG>(dwdw); }
 
-    CArchive& operator>>(BYTE& by) { return Get(by); }
-    CArchive& operator>>(WORD& w) { return Get(w); }
-    CArchive& operator>>(short& w) { return Get(w); }
-    CArchive& operator>>(char& ch)
-    {
-        ch = static_cast<char>(ReadLE<BYTE>());
-        return *this;
-    }
-    CArchive& operator>>(int& i)
-    {
-        i = ReadLE<int32_t>();
-        return *this;
-    }
-    CArchive& operator>>(DWORD& dw) { return Get(dw); }
-    CArchive& operator>>(LONGLONG& dwdw) { return Get(dwdw); }
-    CArchive& operator>>(ULONGLONG& dwdw) { return Get(dwdw); }
+    CArchive& operator>>(BYTE& by) { return Get<BYTE>(by); }
+    CArchive& operator>>(WORD& w) { return Get<WORD>(w); }
+    CArchive& operator>>(short& w) { return Get<short>(w); }
+    CArchive& operator>>(char& ch) { return Get<BYTE>(ch); }
+    CArchive& operator>>(int& i) { return Get<int32_t>(i); }
+    CArchive& operator>>(DWORD& dw) { return Get<DWORD>(dw); }
+    CArchive& operator>>(LONGLONG& dwdw) { return Get<LONGLONG>(dwdw); }
+    CArchive& operator>>(ULONGLONG& dwdw) { return Get<ULONGLONG>(dwdw); }
 
     // Counts: below 0xFFFF one WORD, else 0xFFFF and a DWORD.
     DWORD_PTR ReadCount();
@@ -953,14 +948,15 @@ private:
     // fields are read and written by the million.
     template <typename T> void WriteLE(T value);
     template <typename T> T ReadLE();
-    template <typename T> CArchive& Put(T value)
+    // The operators: a value as the archive's type Wire.
+    template <typename Wire, typename T> CArchive& Put(T value)
     {
-        WriteLE(value);
+        WriteLE(static_cast<Wire>(value));
         return *this;
     }
-    template <typename T> CArchive& Get(T& value)
+    template <typename Wire, typename T> CArchive& Get(T& value)
     {
-        value = ReadLE<T>();
+        value = static_cast<T>(ReadLE<Wire>());
         return *this;
     }
 
