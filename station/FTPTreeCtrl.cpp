@@ -394,8 +394,9 @@ DWORD CFTPTreeCtrl::SaveStations(const CString& strPath)
     const CString strTemp = strTarget + ".new";
     if (!DeleteFileA(strTemp) && GetLastError() != ERROR_FILE_NOT_FOUND)
         return GetLastError();
+    // Written from start to end: the disk takes each piece while the next is made.
     const HANDLE hTemp = CreateFileA(strTemp, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (hTemp == INVALID_HANDLE_VALUE)
         return GetLastError();
     CFile file(hTemp);

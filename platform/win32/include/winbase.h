@@ -86,6 +86,9 @@ void SetLastError(DWORD dwErrCode);
 #define FILE_ATTRIBUTE_READONLY 0x00000001
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
+// Written (or read) from start to end: for a file written so, the system starts writing out
+// what each large write gave it without waiting, so that a flush at the end waits for less.
+#define FILE_FLAG_SEQUENTIAL_SCAN 0x08000000
 
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1

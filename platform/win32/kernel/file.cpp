@@ -39,7 +39,15 @@ struct FileEntry
     BOOL bWrite;
     // The file's type as it was opened (S_IFMT of its mode): an open file never changes it.
     mode_t nType;
+    // A regular file written from start to end (FILE_FLAG_SEQUENTIAL_SCAN): each large write
+    // starts the write-out of what the file holds, so the disk works while the writer makes
+    // its next piece and a flush at the end has little left to wait for.
+    bool bWriteBehind;
 };
+
+// Writes smaller than this start no write-out: a page or two at a time would cost the disk more
+// than it saves the flush.
+constexpr DWORD kWriteBehindBytes = 64 * 1024;
 
 class CHandleTable
 {
@@ -353,7 +361,9 @@ extern "C"
             return INVALID_HANDLE_VALUE;
         }
 
-        HANDLE h = Handles().Add(FileEntry{nFd, bRead, bWrite, st.st_mode & S_IFMT});
+        const bool bWriteBehind = bWrite && S_ISREG(st.st_mode) &&
+                                  (dwFlagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN) != 0;
+        HANDLE h = Handles().Add(FileEntry{nFd, bRead, bWrite, st.st_mode & S_IFMT, bWriteBehind});
         const bool bOpenedExisting = bExisted && (dwCreationDisposition == CREATE_ALWAYS ||
                                                   dwCreationDisposition == OPEN_ALWAYS);
         SetLastError(bOpenedExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -418,6 +428,10 @@ extern "C"
             *lpNumberOfBytesWritten = static_cast<DWORD>(nWritten);
         if (!bOk)
             return Fail(errno == EIO ? ERROR_WRITE_FAULT : detail::ErrorFromErrno(errno));
+        // Only started, never waited for: whatever goes wrong on the way to the disk is
+        // reported by the flush, as it would be without it.
+        if (entry.bWriteBehind && nWritten >= kWriteBehindBytes)
+            sync_file_range(entry.nFd, 0, 0, SYNC_FILE_RANGE_WRITE);
         SetLastError(ERROR_SUCCESS);
         return TRUE;
     }

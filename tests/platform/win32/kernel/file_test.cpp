@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -235,6 +237,47 @@ TEST_F(FileCallsTest, ReadWriteSeekAndTruncate)
     EXPECT_EQ(16u, GetFileSize(h, &dwHigh));
     EXPECT_EQ(1u, dwHigh);
     CloseHandle(h);
+}
+
+// A file written from start to end has its large writes sent on to the disk as they come: the
+// bytes, a rewrite over what was sent included, are what was written, and a device written so
+// takes the same writes.
+TEST_F(FileCallsTest, SequentialWritesKeepEveryByte)
+{
+    const std::string path = Path("sequential");
+    HANDLE h = CreateFileA(path.c_str(), kReadWrite, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    std::string expected;
+    DWORD dwDone = 0;
+    for (const size_t nPiece : {size_t(300000), size_t(10), size_t(1 << 20), size_t(65536)})
+    {
+        std::string piece(nPiece, '\0');
+        for (size_t i = 0; i < nPiece; ++i)
+            piece[i] = static_cast<char>('a' + (expected.size() + i) % 23);
+        ASSERT_TRUE(WriteFile(h, piece.data(), static_cast<DWORD>(nPiece), &dwDone, nullptr));
+        ASSERT_EQ(nPiece, dwDone);
+        expected += piece;
+    }
+    ASSERT_EQ(1000u, SetFilePointer(h, 1000, nullptr, FILE_BEGIN));
+    const std::string rewrite(200000, '#');
+    ASSERT_TRUE(WriteFile(h, rewrite.data(), static_cast<DWORD>(rewrite.size()), &dwDone, nullptr));
+    expected.replace(1000, rewrite.size(), rewrite);
+    ASSERT_TRUE(FlushFileBuffers(h));
+    CloseHandle(h);
+
+    std::ifstream in(path, std::ios::binary);
+    const std::string actual((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    EXPECT_EQ(expected.size(), actual.size());
+    EXPECT_TRUE(actual == expected);
+
+    HANDLE hDevice = CreateFileA("/dev/null", GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hDevice);
+    EXPECT_TRUE(WriteFile(hDevice, expected.data(), 1 << 20, &dwDone, nullptr));
+    EXPECT_EQ(DWORD(1 << 20), dwDone);
+    CloseHandle(hDevice);
 }
 
 TEST_F(FileCallsTest, MoveReplacesOnlyWhenAsked)
