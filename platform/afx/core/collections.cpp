@@ -142,11 +142,9 @@ void CStringArray::Serialize(CArchive& ar)
 /////////////////////////////////////////////////////////////////////////////
 // CMapStringToOb
 //
-// An open-addressed table over entries linked in insertion order; unlike the framework's, the
-// table grows with the map, so look-ups stay O(1) at any size. The entries of every map come
-// from one fixed-size allocator that keeps what maps let go: a map that is filled and dropped
-// again and again (a file's stations, loaded each time) takes the same memory back, without
-// calls to the heap and without the system taking it back and faulting it in afresh.
+// Chained hashing whose nodes are also linked in insertion order. Nodes come from blocks of
+// m_nBlockSize and go back to a free list when removed, as the framework's maps do; unlike
+// those, the table grows with the map, so look-ups stay O(1) at any size.
 
 namespace
 {
@@ -205,15 +203,10 @@ bool KeyEquals(const CString& str, LPCTSTR key, size_t nLength)
 
 } // namespace
 
-CFixedAlloc& CMapStringToOb::AssocAlloc()
-{
-    // Never destroyed: a map that outlives the library's other objects still frees into it.
-    static CFixedAlloc* s_pAlloc = new CFixedAlloc(sizeof(CAssoc), 256);
-    return *s_pAlloc;
-}
-
-CMapStringToOb::CMapStringToOb(INT_PTR /*nBlockSize*/)
-    : m_nHashTableSize(2 * kDefaultHashTableSize), m_nCount(0), m_pHead(nullptr), m_pTail(nullptr)
+CMapStringToOb::CMapStringToOb(INT_PTR nBlockSize)
+    : m_nHashTableSize(2 * kDefaultHashTableSize), m_nCount(0),
+      m_nBlockSize(nBlockSize > 0 ? nBlockSize : 10), m_pHead(nullptr), m_pTail(nullptr),
+      m_pFreeList(nullptr)
 {
 }
 
@@ -287,7 +280,26 @@ CMapStringToOb::CAssoc* CMapStringToOb::NewAssoc(LPCTSTR key, size_t nLength, UI
         nSlot = FindSlot(key, nLength, nHash, bFound);
     }
 
-    void* pStorage = AssocAlloc().Alloc();
+    if (m_pFreeList == nullptr)
+    {
+        // Blocks grow with the map: a large map's nodes then lie together in insertion order,
+        // and walking it reads memory in sequence instead of chasing scattered small blocks.
+        const size_t nBlock = std::max(static_cast<size_t>(m_nBlockSize),
+                                       std::min(static_cast<size_t>(m_nCount), size_t(4096)));
+        void* pBlock = ::operator new(nBlock * sizeof(CAssoc));
+        m_arrBlocks.push_back(pBlock);
+        CAssoc* pNodes = static_cast<CAssoc*>(pBlock);
+        // Free nodes are raw storage chained through their first field.
+        for (size_t i = nBlock; i-- > 0;)
+        {
+            CAssoc** ppNext = reinterpret_cast<CAssoc**>(&pNodes[i]);
+            *ppNext = m_pFreeList;
+            m_pFreeList = &pNodes[i];
+        }
+    }
+    CAssoc* pStorage = m_pFreeList;
+    m_pFreeList = *reinterpret_cast<CAssoc**>(pStorage);
+
     CAssoc* p =
         new (pStorage) CAssoc{m_pTail, nullptr, CString(key, static_cast<int>(nLength)), nullptr};
     m_arrSlots[nSlot] = CSlot{nHash, p};
@@ -311,7 +323,8 @@ void CMapStringToOb::FreeAssoc(CAssoc* pAssoc)
     else
         m_pTail = pAssoc->pPrev;
     pAssoc->~CAssoc();
-    AssocAlloc().Free(pAssoc);
+    *reinterpret_cast<CAssoc**>(pAssoc) = m_pFreeList;
+    m_pFreeList = pAssoc;
     --m_nCount;
 }
 
@@ -378,20 +391,19 @@ BOOL CMapStringToOb::RemoveKey(LPCTSTR key)
 
 void CMapStringToOb::RemoveAll()
 {
-    // The nodes go back together, chained in the order they were made in, which the next map
-    // then takes them in.
     for (CAssoc* p = m_pHead; p != nullptr;)
     {
         CAssoc* pNext = p->pNext;
         p->~CAssoc();
-        *reinterpret_cast<void**>(p) = pNext;
         p = pNext;
     }
-    AssocAlloc().FreeChain(m_pHead, m_pTail);
+    for (void* pBlock : m_arrBlocks)
+        ::operator delete(pBlock);
+    m_arrBlocks.clear();
     m_arrSlots.clear();
     m_arrSlots.shrink_to_fit();
     m_nHashTableSize = 2 * kDefaultHashTableSize;
-    m_pHead = m_pTail = nullptr;
+    m_pHead = m_pTail = m_pFreeList = nullptr;
     m_nCount = 0;
 }
 

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
-#include <span>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -149,14 +148,11 @@ __attribute__((noinline)) CThreadEntry* FindOtherEntry(CFixedAlloc::CImpl* pAllo
     return nullptr;
 }
 
-// Most threads use one or two allocators (a file's records and the map that holds them): their
-// entries are the first two.
+// Most threads use one allocator: its entry is the first.
 inline CThreadEntry* FindEntry(CFixedAlloc::CImpl* pAlloc)
 {
-    for (CThreadEntry& entry : std::span(t_arrEntries, 2))
-        if (entry.pAlloc == pAlloc && entry.nId == pAlloc->m_nId)
-            return &entry;
-    return FindOtherEntry(pAlloc);
+    CThreadEntry& first = t_arrEntries[0];
+    return first.pAlloc == pAlloc && first.nId == pAlloc->m_nId ? &first : FindOtherEntry(pAlloc);
 }
 
 } // namespace
@@ -270,30 +266,4 @@ void CFixedAlloc::Free(void* p)
     SetNext(p, m_pImpl->m_pShared);
     POISON(p, nSlot);
     m_pImpl->m_pShared = p;
-}
-
-void CFixedAlloc::FreeChain(void* pFirst, void* pLast)
-{
-    if (pFirst == nullptr)
-        return;
-    const size_t nSlot = m_pImpl->m_nSlot;
-#ifdef CORVANE_ASAN
-    for (void* p = pFirst; p != pLast;)
-    {
-        void* pNext = Next(p);
-        POISON(p, nSlot);
-        p = pNext;
-    }
-#endif
-    if (CThreadEntry* pEntry = FindEntry(m_pImpl))
-    {
-        SetNext(pLast, pEntry->pFree);
-        POISON(pLast, nSlot);
-        pEntry->pFree = pFirst;
-        return;
-    }
-    std::lock_guard<std::mutex> lock(m_pImpl->m_lock);
-    SetNext(pLast, m_pImpl->m_pShared);
-    POISON(pLast, nSlot);
-    m_pImpl->m_pShared = pFirst;
 }

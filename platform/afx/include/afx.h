@@ -171,10 +171,6 @@ public:
     void* Alloc();
     // p from this allocator's Alloc, or null.
     void Free(void* p);
-    // Objects from this allocator's Alloc, pFirst to pLast, each holding the address of the
-    // next in its first bytes (pLast's are not read): all freed at once. Nothing when pFirst is
-    // null.
-    void FreeChain(void* pFirst, void* pLast);
 
     // The working, known only to the allocator's source.
     struct CImpl;
@@ -609,8 +605,6 @@ class CMapStringToOb : public CObject
 {
     DECLARE_SERIAL(CMapStringToOb)
 public:
-    // nBlockSize is taken for the framework's signature: the entries of all maps come from one
-    // allocator of their own.
     explicit CMapStringToOb(INT_PTR nBlockSize = 10);
     ~CMapStringToOb() override;
 
@@ -666,15 +660,17 @@ private:
     // Enters a new key at the empty place nSlot that FindSlot gave.
     CAssoc* NewAssoc(LPCTSTR key, size_t nLength, UINT nHash, size_t nSlot);
     void FreeAssoc(CAssoc* pAssoc);
-    // Where every map's entries come from and go back to.
-    static CFixedAlloc& AssocAlloc();
     void Rehash(size_t nSlots);
 
     std::vector<CSlot> m_arrSlots;
     UINT m_nHashTableSize;
     INT_PTR m_nCount;
+    INT_PTR m_nBlockSize;
     CAssoc* m_pHead;
     CAssoc* m_pTail;
+    CAssoc* m_pFreeList;
+    // Nodes come in blocks of m_nBlockSize, released all together by RemoveAll.
+    std::vector<void*> m_arrBlocks;
 };
 
 /////////////////////////////////////////////////////////////////////////////

@@ -56,26 +56,6 @@ TEST(FixedAlloc, GivesDistinctAlignedObjectsAndTakesFreedOnesFirst)
         alloc.Free(p);
 }
 
-// A chain freed at once is given out again from its first object, before what was free ahead of
-// it; the link in the last one's first bytes is never read.
-TEST(FixedAlloc, AChainFreedAtOnceIsGivenOutAgainInItsOrder)
-{
-    CFixedAlloc alloc(32, 4);
-    std::vector<void*> arr;
-    for (int i = 0; i < 6; ++i)
-        arr.push_back(alloc.Alloc());
-    alloc.Free(arr[0]);
-    for (size_t i = 1; i < 4; ++i)
-        std::memcpy(arr[i], &arr[i + 1], sizeof(void*));
-    std::memset(arr[4], 0xAB, sizeof(void*));
-    alloc.FreeChain(arr[1], arr[4]);
-    alloc.FreeChain(nullptr, arr[5]);
-    for (size_t i : {1, 2, 3, 4, 0})
-        EXPECT_EQ(alloc.Alloc(), arr[i]) << i;
-    for (void* p : arr)
-        alloc.Free(p);
-}
-
 TEST(FixedAlloc, ClassObjectsComeFromThePoolAndDerivedOnesFromTheHeap)
 {
     std::vector<CPooled*> arr;
