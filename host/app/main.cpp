@@ -270,14 +270,16 @@ int main(int argc, char** argv)
     const Command* pCommand = FindCommand(cmd.m_strCommand);
     if (pCommand == nullptr)
         return UsageError("unknown command '" + EscapeText(cmd.m_strCommand) + "'");
+    // Options first: the value of an option that does not exist is taken for one more argument,
+    // and the option is what the user has to hear about.
+    for (const auto& [strOption, strValue] : cmd.m_mapOptions)
+        if (!pCommand->setOptions.contains(strOption))
+            return UsageError("option '--" + strOption + "' does not go with " + pCommand->pszName);
     if (cmd.m_arrArguments.size() != pCommand->nArguments)
         return UsageError(
             pCommand->nArguments == 0   ? std::string(pCommand->pszName) + " takes no arguments"
             : pCommand->nArguments == 1 ? std::string(pCommand->pszName) + " needs exactly one NAME"
                                         : std::string(pCommand->pszName) + " needs FORMAT FILE");
-    for (const auto& [strOption, strValue] : cmd.m_mapOptions)
-        if (!pCommand->setOptions.contains(strOption))
-            return UsageError("option '--" + strOption + "' does not go with " + pCommand->pszName);
     if (pCommand->pfnCheck)
     {
         const std::string strProblem = pCommand->pfnCheck(cmd);

@@ -215,6 +215,13 @@ TEST_F(HostCli, BadArgumentsAreUsageErrors)
         EXPECT_EQ(r.strErr.find("Hunter2"), std::string::npos) << strArgs;
     }
     EXPECT_FALSE(fs::exists(m_home.StationFile()));
+
+    // An option that does not exist is named, even where its value looks like one more NAME.
+    const RunResult r = RunHost({"add", "X", "--ip", "h", "--password", "Hunter2-Value"});
+    EXPECT_EQ(r.nExit, 2);
+    EXPECT_NE(r.strErr.find("option '--password' does not go with add"), std::string::npos)
+        << r.strErr;
+    EXPECT_EQ(r.strErr.find("Hunter2"), std::string::npos) << r.strErr;
 }
 
 TEST_F(HostCli, HelpGoesToStandardOutput)
