@@ -245,7 +245,7 @@ void CArchive::Write(const void* lpBuf, UINT nMax)
 {
     if (nMax == 0)
         return;
-    if (!IsLoading() && m_pFile != nullptr && m_nBufSize - m_nBufCur >= nMax)
+    if (HasRoomToStore(nMax))
     {
         std::memcpy(m_pBuf + m_nBufCur, lpBuf, nMax);
         m_nBufCur += nMax;
@@ -395,7 +395,7 @@ void CArchive::ReadStringText(UINT nLength, int nCharSize, CString& string)
     if (nCharSize == 1)
     {
         // A longer string in the buffer whole: taken from there in one copy.
-        if (IsLoading() && m_nBufMax - m_nBufCur >= nLength)
+        if (HasBuffered(nLength))
         {
             string.SetString(reinterpret_cast<LPCSTR>(m_pBuf + m_nBufCur),
                              static_cast<int>(nLength));

@@ -902,7 +902,7 @@ public:
     int ReadStringInto(char* pDest, UINT nRoom, CString& strOther);
     // Platform addition: writes nLength bytes from p as operator<<(CString) writes a string of
     // them.
-    void WriteStringFrom(const char* p, UINT nLength) { PutString(p, nLength); }
+    void WriteStringFrom(const char* p, UINT nLength);
 
 private:
     enum class LoadKind : BYTE
@@ -922,11 +922,18 @@ private:
     void FillBuffer(UINT nBytesNeeded);
     void EnsureReadable(UINT nBytes);
     void EnsureWritable(UINT nBytes);
+    // Whether nBytes can be read straight from the buffer: a loading archive that holds them.
+    bool HasBuffered(UINT nBytes) const { return IsLoading() && m_nBufMax - m_nBufCur >= nBytes; }
+    // Whether nBytes can go straight into the buffer: a storing archive with a file, and room.
+    bool HasRoomToStore(UINT nBytes) const
+    {
+        return IsStoring() && m_pFile != nullptr && m_nBufSize - m_nBufCur >= nBytes;
+    }
     // Throws unless this is a storing archive with a file: EnsureWritable(0), without the call
     // when all is well.
     void CheckStoring()
     {
-        if (IsLoading() || m_pFile == nullptr)
+        if (!HasRoomToStore(0))
             EnsureWritable(0);
     }
     void WriteBuffer();
@@ -935,9 +942,8 @@ private:
     // A byte string of at most nMax bytes that lies in the buffer whole with its one-byte
     // length: taken (nLength set), its bytes where they lie; null, nothing taken, otherwise.
     const char* TakeShortString(UINT nMax, UINT& nLength);
-    // What WriteStringFrom and operator<<(CString) write.
-    void PutString(const char* p, UINT nLength);
-    // The rest of each: a string that is long, wide or not in the buffer whole.
+    // The rest of WriteStringFrom and of the string operators: a string that is long, wide or
+    // not in the buffer whole.
     void PutLongString(const char* p, UINT nLength);
     void ReadLongString(CString& string);
     // The text of a string whose length prefix was read.
@@ -990,7 +996,7 @@ template <typename T> [[gnu::always_inline]] inline void CArchive::WriteLE(T val
 {
     // Into the buffer without further checks while it has room: only a storing archive's
     // buffer holds bytes to write.
-    if (IsLoading() || m_pFile == nullptr || m_nBufSize - m_nBufCur < sizeof(T))
+    if (!HasRoomToStore(sizeof(T)))
         EnsureWritable(sizeof(T));
     using U = std::make_unsigned_t<T>;
     U u = static_cast<U>(value);
@@ -1011,7 +1017,7 @@ template <typename T> [[gnu::always_inline]] inline void CArchive::WriteLE(T val
 template <typename T> [[gnu::always_inline]] inline T CArchive::ReadLE()
 {
     // What the buffer holds is read without further checks: only a loading archive has any.
-    if (!IsLoading() || m_nBufMax - m_nBufCur < sizeof(T))
+    if (!HasBuffered(sizeof(T)))
         EnsureReadable(sizeof(T));
     using U = std::make_unsigned_t<T>;
     U u = 0;
@@ -1028,10 +1034,10 @@ template <typename T> [[gnu::always_inline]] inline T CArchive::ReadLE()
 [[gnu::always_inline]] inline const char* CArchive::TakeShortString(UINT nMax, UINT& nLength)
 {
     // Most strings are short and in the buffer whole, their one-byte length with them.
-    if (!IsLoading() || m_nBufCur >= m_nBufMax)
+    if (!HasBuffered(1))
         return nullptr;
     const UINT nShort = m_pBuf[m_nBufCur];
-    if (nShort >= 0xFF || nShort > nMax || m_nBufMax - m_nBufCur <= nShort)
+    if (nShort >= 0xFF || nShort > nMax || !HasBuffered(nShort + 1))
         return nullptr;
     const char* p = reinterpret_cast<const char*>(m_pBuf + m_nBufCur + 1);
     m_nBufCur += nShort + 1;
@@ -1039,10 +1045,10 @@ template <typename T> [[gnu::always_inline]] inline T CArchive::ReadLE()
     return p;
 }
 
-[[gnu::always_inline]] inline void CArchive::PutString(const char* p, UINT nLength)
+[[gnu::always_inline]] inline void CArchive::WriteStringFrom(const char* p, UINT nLength)
 {
     // A short string with room in the buffer: its one-byte length and its bytes at once.
-    if (nLength < 0xFF && IsStoring() && m_pFile != nullptr && m_nBufSize - m_nBufCur > nLength)
+    if (nLength < 0xFF && HasRoomToStore(nLength + 1))
     {
         // Through a local pointer, as WriteLE does: the byte stored could be the archive's own.
         BYTE* pOut = m_pBuf + m_nBufCur;
@@ -1062,7 +1068,7 @@ CArchive& AFXAPI operator>>(CArchive& ar, const CObject*& pOb);
 // million in a large file.
 inline CArchive& AFXAPI operator<<(CArchive& ar, const CString& string)
 {
-    ar.PutString(string, static_cast<UINT>(string.GetLength()));
+    ar.WriteStringFrom(string, static_cast<UINT>(string.GetLength()));
     return ar;
 }
 inline CArchive& AFXAPI operator>>(CArchive& ar, CString& string)
