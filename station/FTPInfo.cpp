@@ -38,6 +38,13 @@ void CFTPInfo::TakeOverPassword(const CFTPInfo& other)
     m_bPasswordOpened = other.m_bPasswordOpened;
 }
 
+void CFTPInfo::DropStoredPassword()
+{
+    m_sealedPassword.Wipe();
+    PasswordSeal::Wipe(m_strOpenedPassword);
+    m_bPasswordOpened = FALSE;
+}
+
 CFTPInfo* CFTPInfo::Clone() const
 {
     CFTPInfo* pCopy = new CFTPInfo;

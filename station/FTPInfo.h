@@ -31,6 +31,12 @@ public:
     // user cannot open is not destroyed. Replaces whatever password this record held.
     void TakeOverPassword(const CFTPInfo& other);
 
+    // True when a password is stored, sealed or clear, whether or not it was opened.
+    BOOL HasPassword() const { return !m_sealedPassword.IsEmpty() || !m_strPassword.IsEmpty(); }
+
+    // Forgets the stored form, so that m_strPassword is what the next save seals, empty or not.
+    void DropStoredPassword();
+
     // A new record with the same values, its password taken over as stored.
     CFTPInfo* Clone() const;
 

@@ -40,7 +40,10 @@ bool CStationModule::Load(std::string& strError)
     return FindExport(m_hModule, "RetriveFTPStation", m_pfnRetriveFTPStation, strError) &&
            FindExport(m_hModule, "RetriveFTPInfoFromName", m_pfnRetriveFTPInfoFromName, strError) &&
            FindExport(m_hModule, "AddNewFTPStation", m_pfnAddNewFTPStation, strError) &&
-           FindExport(m_hModule, "DeleteFTPStation", m_pfnDeleteFTPStation, strError);
+           FindExport(m_hModule, "DeleteFTPStation", m_pfnDeleteFTPStation, strError) &&
+           FindExport(m_hModule, "RetriveFTPStationRecords", m_pfnRetriveFTPStationRecords,
+                      strError) &&
+           FindExport(m_hModule, "ApplyFTPStationChanges", m_pfnApplyFTPStationChanges, strError);
 }
 
 DWORD CStationModule::Names(CStringArray& arrNames) const

@@ -28,6 +28,8 @@ public:
     PFN_RETRIVEFTPINFOFROMNAME m_pfnRetriveFTPInfoFromName = nullptr;
     PFN_ADDNEWFTPSTATION m_pfnAddNewFTPStation = nullptr;
     PFN_DELETEFTPSTATION m_pfnDeleteFTPStation = nullptr;
+    PFN_RETRIVEFTPSTATIONRECORDS m_pfnRetriveFTPStationRecords = nullptr;
+    PFN_APPLYFTPSTATIONCHANGES m_pfnApplyFTPStationChanges = nullptr;
 
 private:
     HMODULE m_hModule = nullptr;

@@ -162,9 +162,10 @@ TEST_F(Exports, TheModuleExportsExactlyItsInterface)
         names.insert(s.substr(s.rfind(' ') + 1));
     }
     pclose(pipe);
-    EXPECT_EQ(names, (std::set<std::string>{"AddNewFTPStation", "DeleteFTPStation", "DllMain",
-                                            "ModuleResourceTable", "RetriveFTPInfoFromName",
-                                            "RetriveFTPStation", "ShowCorvaneDlg"}));
+    EXPECT_EQ(names, (std::set<std::string>{"AddNewFTPStation", "ApplyFTPStationChanges",
+                                            "DeleteFTPStation", "DllMain", "ModuleResourceTable",
+                                            "RetriveFTPInfoFromName", "RetriveFTPStation",
+                                            "RetriveFTPStationRecords", "ShowCorvaneDlg"}));
 }
 
 } // namespace

@@ -17,6 +17,12 @@ extern "C" {
 // character compare as themselves. Returns <0, 0 or >0: characters order by their lower-case
 // form, a double-byte character by its two bytes taken as one number.
 int _mbsicmp(const unsigned char* string1, const unsigned char* string2);
+// Platform addition, for look-ups that must agree with _mbsicmp: the key it compares string
+// by, one character after another (a letter as its lower-case form, a byte that starts no
+// character marked as such), so that two strings compare equal exactly when their keys are
+// the same bytes. Writes at most cbBuffer bytes into buffer (which may be null when cbBuffer is
+// 0) and returns the key's whole length, which may exceed the string's.
+size_t _mbsicmpkey(unsigned char* buffer, size_t cbBuffer, const unsigned char* string);
 // Byte length of the character at s (1 for its terminating zero and for a byte that starts
 // no character).
 size_t _mbclen(const unsigned char* s);

@@ -157,6 +157,55 @@ extern "C" int _mbsicmp(const unsigned char* string1, const unsigned char* strin
     }
 }
 
+extern "C" size_t _mbsicmpkey(unsigned char* buffer, size_t cbBuffer,
+                              const unsigned char* string)
+{
+    if (string == nullptr)
+        return 0;
+    size_t nLength = 0;
+    const auto put = [&](unsigned char c)
+    {
+        if (nLength < cbBuffer)
+            buffer[nLength] = c;
+        ++nLength;
+    };
+    const UINT nCodePage = GetACP();
+    if (nCodePage != CP_UTF8)
+    {
+        // A lead byte followed by a byte always pairs with it, so the key reads back one way.
+        for (const unsigned char* p = string; *p != 0;)
+        {
+            const unsigned nKey = NextDbcsKey(p, nCodePage);
+            if (nKey > 0xFF)
+                put(static_cast<unsigned char>(nKey >> 8));
+            put(static_cast<unsigned char>(nKey));
+        }
+        return nLength;
+    }
+    const locale_t loc = FoldLocale();
+    for (const unsigned char* p = string; *p != 0;)
+    {
+        if (*p < 0x80)
+        {
+            put(LowerAscii(*p++));
+            continue;
+        }
+        char32_t ch;
+        if (detail::DecodeUtf8(p, SIZE_MAX, &ch) == 0)
+        {
+            // 0xFF never occurs in UTF-8: a stray byte cannot read as part of a character.
+            put(0xFF);
+            put(*p++);
+            continue;
+        }
+        const uint32_t nKey = NextUtf8Key(p, loc);
+        for (int nShift = 24; nShift >= 0; nShift -= 8)
+            if (const unsigned char c = static_cast<unsigned char>(nKey >> nShift); c != 0)
+                put(c);
+    }
+    return nLength;
+}
+
 extern "C" size_t _mbclen(const unsigned char* s)
 {
     if (s == nullptr || *s == 0)

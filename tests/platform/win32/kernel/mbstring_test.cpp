@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
 
 namespace
 {
@@ -21,6 +22,16 @@ int Compare(const char* a, const char* b)
                     reinterpret_cast<const unsigned char*>(b));
 }
 
+std::string Key(const char* a)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(a);
+    std::string strKey(_mbsicmpkey(nullptr, 0, s), '\0');
+    EXPECT_EQ(_mbsicmpkey(reinterpret_cast<unsigned char*>(strKey.data()), strKey.size(), s),
+              strKey.size());
+    return strKey;
+}
+
+// Every case also checks the comparison key: equal keys exactly for the names that compare equal.
 TEST(MbString, CompareIgnoresCaseByCharacter)
 {
     struct
@@ -52,6 +63,9 @@ TEST(MbString, CompareIgnoresCaseByCharacter)
         {nullptr, "\xD0\x94\xD0\xB0", "\xD0\xB4\xD0\x90", 0},
         // Simple mappings only: final sigma is its own letter, sharp s is no "ss".
         {nullptr, "\xCF\x82", "\xCF\x83", -1},
+        // The Kelvin sign folds to an ASCII letter; a stray byte never reads as one.
+        {nullptr, "\xE2\x84\xAA", "k", 0},
+        {nullptr, "\xE0\xA0x", "\xE0\xA0X", 0},
         {nullptr,
          "stra\xC3\x9F"
          "e",
@@ -94,6 +108,8 @@ TEST(MbString, CompareIgnoresCaseByCharacter)
             << (c.pszSetting ? c.pszSetting : "UTF-8") << ": " << c.a << " / " << c.b;
         EXPECT_EQ(Sign(Compare(c.b, c.a)), -c.nSign)
             << (c.pszSetting ? c.pszSetting : "UTF-8") << ": " << c.b << " / " << c.a;
+        EXPECT_EQ(Key(c.a) == Key(c.b), c.nSign == 0)
+            << (c.pszSetting ? c.pszSetting : "UTF-8") << ": " << c.a << " / " << c.b;
     }
 }
 
