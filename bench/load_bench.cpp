@@ -352,7 +352,7 @@ PFN_RETRIVEFTPSTATION ModuleList()
 {
     static const PFN_RETRIVEFTPSTATION s_pfn = []
     {
-        const std::string strPath = (OwnDir() / "../lib/libCorvane.so").lexically_normal();
+        const std::string strPath = (OwnDir() / "../lib/corvane/libCorvane.so").lexically_normal();
         HMODULE hModule = LoadLibraryA(strPath.c_str());
         if (hModule == nullptr)
             return PFN_RETRIVEFTPSTATION(nullptr);

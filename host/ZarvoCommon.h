@@ -5,7 +5,7 @@
 
 // The text of strKey in section strSection of the string file, else strDefault. The string
 // file is strings.ini in the host's directory when it exists, else the default one installed
-// with the host (share/zarvo/strings.ini beside the library's directory); an override replaces
+// with the host (share/zarvo/strings.ini of the installation); an override replaces
 // the default file whole, so a key it lacks gives strDefault. The file is an INI file: section
 // and key names ignore ASCII letter case, lines starting with ';' or '#' are comments, the
 // first match wins, and the value's bytes are kept as written after the blanks that follow

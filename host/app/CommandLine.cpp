@@ -1,42 +1,8 @@
 #include "CommandLine.h"
 
+#include "Commands.h"
+
 #include <string_view>
-
-namespace
-{
-
-struct OptionSpec
-{
-    const char* pszName;
-    bool bTakesValue;
-};
-
-// Every option any command knows; which command accepts which is checked by the command.
-constexpr OptionSpec kOptions[] = {
-    {"help", false},
-    {"ip", true},
-    {"port", true},
-    {"user", true},
-    {"memo", true},
-    {"password", false},
-    {"password-stdin", false},
-    {"exec", true},
-    {"timeout", true},
-    {"dry-run", false},
-    {"on-conflict", true},
-    {"force", false},
-    {"with-passwords", false},
-};
-
-const OptionSpec* FindOption(std::string_view svName)
-{
-    for (const OptionSpec& option : kOptions)
-        if (svName == option.pszName)
-            return &option;
-    return nullptr;
-}
-
-} // namespace
 
 std::string CCommandLine::Value(const std::string& strName, const std::string& strDefault) const
 {
@@ -84,7 +50,7 @@ CCommandLine ParseCommandLine(int argc, const char* const* argv)
         const size_t nEquals = svArg.find('=');
         const std::string strName(svArg.substr(
             2, nEquals == std::string_view::npos ? std::string_view::npos : nEquals - 2));
-        const OptionSpec* pSpec = FindOption(strName);
+        const CCommandOption* pSpec = FindAnyOption(strName);
         if (pSpec == nullptr)
         {
             fail("unknown option '--" + strName + "'");
@@ -92,7 +58,7 @@ CCommandLine ParseCommandLine(int argc, const char* const* argv)
         }
 
         std::string strValue;
-        if (pSpec->bTakesValue)
+        if (pSpec->pszValue != nullptr)
         {
             if (nEquals != std::string_view::npos)
                 strValue = svArg.substr(nEquals + 1);
@@ -113,6 +79,11 @@ CCommandLine ParseCommandLine(int argc, const char* const* argv)
         if (strName == "help")
         {
             cmd.m_bHelp = true;
+            continue;
+        }
+        if (strName == "version")
+        {
+            cmd.m_bVersion = true;
             continue;
         }
         if (!cmd.m_mapOptions.emplace(strName, std::move(strValue)).second)

@@ -8,6 +8,7 @@
 struct CCommandLine
 {
     bool m_bHelp = false;
+    bool m_bVersion = false;
     // Set when the words do not parse; it never repeats an option's value, which could be a
     // secret typed in the wrong place.
     std::string m_strError;
@@ -21,5 +22,6 @@ struct CCommandLine
 };
 
 // Options and arguments may come in any order after the command; "--opt=value" and
-// "--opt value" both work, and "--" ends the options.
+// "--opt value" both work, and "--" ends the options. The options are those of the command
+// table (Commands.h).
 CCommandLine ParseCommandLine(int argc, const char* const* argv);

@@ -1,4 +1,5 @@
 #include "Connect.h"
+#include "HostOutput.h"
 #include "HostText.h"
 #include "PasswordInput.h"
 
@@ -18,25 +19,14 @@ extern char** environ;
 namespace
 {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-
 constexpr const char kShell[] = "/bin/sh";
 
 // The variables a command run with --exec finds the station in.
 constexpr const char* kStationVariables[] = {"CORVANE_STATION", "CORVANE_ADDRESS", "CORVANE_PORT",
                                              "CORVANE_USER", "CORVANE_PASSWORD"};
-
-void Write(FILE* pFile, const std::string& str)
-{
-    fwrite(str.data(), 1, str.size(), pFile);
-}
-
-int Fail(const std::string& strMessage)
-{
-    Write(stderr, "corvane-host: " + strMessage + "\n");
-    return kExitFailed;
-}
+// The default command; kept from the command's own environment, so that a command that runs
+// connect again does not run itself.
+constexpr const char kExecVariable[] = "CORVANE_EXEC";
 
 int CannotConnect(const CStationDetails& details, const std::string& strReason)
 {
@@ -245,16 +235,19 @@ private:
     struct sigaction m_saQuit = {};
 };
 
+bool IsVariable(std::string_view svEntry, std::string_view svName)
+{
+    return svEntry.size() > svName.size() && svEntry.starts_with(svName) &&
+           svEntry[svName.size()] == '=';
+}
+
 bool IsStationVariable(const char* pszEntry)
 {
-    const std::string_view svEntry = pszEntry;
+    if (IsVariable(pszEntry, kExecVariable))
+        return true;
     for (const char* pszName : kStationVariables)
-    {
-        const std::string_view svName = pszName;
-        if (svEntry.size() > svName.size() && svEntry.starts_with(svName) &&
-            svEntry[svName.size()] == '=')
+        if (IsVariable(pszEntry, pszName))
             return true;
-    }
     return false;
 }
 
@@ -356,6 +349,9 @@ std::string GetConnectOptions(const CCommandLine& cmd, CConnectOptions& options)
             return "--exec needs a command";
         options.m_strExec = cmd.Value("exec");
     }
+    else if (const char* pszDefault = getenv(kExecVariable);
+             pszDefault != nullptr && *pszDefault != '\0')
+        options.m_strExec = pszDefault;
     return std::string();
 }
 

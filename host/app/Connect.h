@@ -41,8 +41,9 @@ public:
 // The value of --timeout: whole seconds from 1 to kMaxConnectTimeout.
 std::optional<int> ParseConnectTimeout(const std::string& strText);
 
-// Takes --exec and --timeout from the command line into options. Empty when they are good,
-// else the problem, for a usage message.
+// Takes --exec and --timeout from the command line into options; without --exec a CORVANE_EXEC
+// that is not empty is the command. Empty when they are good, else the problem, for a usage
+// message.
 std::string GetConnectOptions(const CCommandLine& cmd, CConnectOptions& options);
 
 // Reads the station of exactly that name through RetriveFTPInfoFromName. False with the

@@ -165,7 +165,7 @@ int ExportStations(const CStationModule& module, const CCommandLine& cmd)
     bool bWritten = true;
     if (bToStdout)
     {
-        Write(stdout, strText);
+        WriteBytes(stdout, strText);
         bWritten = fflush(stdout) == 0 && !ferror(stdout);
         if (!bWritten)
             strError = "cannot write the output";

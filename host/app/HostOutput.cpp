@@ -1,8 +1,14 @@
 #include "HostOutput.h"
 
 #include "HostText.h"
+#include "TerminalText.h"
 
 void Write(FILE* pFile, const std::string& str)
+{
+    WriteBytes(pFile, SystemToTerminal(str));
+}
+
+void WriteBytes(FILE* pFile, const std::string& str)
 {
     fwrite(str.data(), 1, str.size(), pFile);
 }

@@ -62,9 +62,19 @@ std::string EscapeText(const std::string& str)
 {
     std::string strOut;
     strOut.reserve(str.size());
-    for (const char c : str)
+    for (size_t i = 0; i < str.size(); ++i)
     {
+        const char c = str[i];
         const unsigned char uc = static_cast<unsigned char>(c);
+        // A double-byte character's trail may be a backslash's byte: it is part of the
+        // character, not a backslash.
+        if (uc >= 0x80 && i + 1 < str.size() && IsDBCSLeadByteEx(CP_ACP, uc) &&
+            static_cast<unsigned char>(str[i + 1]) >= 0x40)
+        {
+            strOut += c;
+            strOut += str[++i];
+            continue;
+        }
         switch (c)
         {
         case '\\':

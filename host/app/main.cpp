@@ -1,5 +1,7 @@
-// corvane-host: the host program's command line over the Corvane module's exports.
+// corvane-host's commands over the Corvane module's exports; the table of them is in Commands.cpp,
+// the program's entry in HostMain.cpp.
 #include "CommandLine.h"
+#include "Commands.h"
 #include "Connect.h"
 #include "Export.h"
 #include "HostOutput.h"
@@ -9,66 +11,20 @@
 #include "PasswordInput.h"
 #include "StationFields.h"
 #include "StationModule.h"
+#include "TerminalText.h"
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <unistd.h>
 
 namespace
 {
 
-constexpr const char kUsage[] =
-    "Usage: corvane-host COMMAND [ARGUMENTS]\n"
-    "Keeps the FTP stations of the station file.\n"
-    "\n"
-    "Commands:\n"
-    "  manage [--exec CMD] [--timeout S]\n"
-    "                            open the station manager in the terminal; after Connect\n"
-    "                            the host connects to that station as connect does\n"
-    "  list                      print the station names, one a line\n"
-    "  show NAME [--password]    print the station's address, port and user name;\n"
-    "                            with --password also its password\n"
-    "  add NAME --ip ADDR [--port N] [--user U] [--memo M] [--password-stdin]\n"
-    "                            add a station; the port is 21 unless given (0 to 65535);\n"
-    "                            the password is read as one line from standard input\n"
-    "                            with --password-stdin, else asked when standard input\n"
-    "                            is a terminal, else empty\n"
-    "  delete NAME               delete the station\n"
-    "  connect NAME [--exec CMD] [--timeout S]\n"
-    "                            log in to the station's server and list its starting\n"
-    "                            directory; with --exec instead run CMD through /bin/sh -c\n"
-    "                            with the station in CORVANE_STATION, CORVANE_ADDRESS,\n"
-    "                            CORVANE_PORT, CORVANE_USER and CORVANE_PASSWORD and end\n"
-    "                            with its status; give up when the server is silent for\n"
-    "                            S seconds (15 unless given)\n"
-    "  import FORMAT FILE [--dry-run] [--on-conflict skip|rename|replace]\n"
-    "                            add the FTP sites of another client's file; FORMAT is\n"
-    "                            filezilla, netrc, lftp or winscp; a name taken in any\n"
-    "                            letter case is skipped, renamed NAME (2) or replaced;\n"
-    "                            --dry-run tells what would happen and writes nothing\n"
-    "  export FORMAT FILE [--force] [--with-passwords]\n"
-    "                            write every station as filezilla, netrc or lftp into\n"
-    "                            FILE (mode 0600, never over a file without --force)\n"
-    "                            or to standard output for -; passwords only with\n"
-    "                            --with-passwords\n"
-    "\n"
-    "Options may come before or after NAME, as --opt VALUE or --opt=VALUE; -- ends them.\n"
-    "  -h, --help                print this help\n";
-
 std::string ToStd(const CString& str)
 {
     return std::string(static_cast<LPCSTR>(str), static_cast<size_t>(str.GetLength()));
-}
-
-int UsageError(const std::string& strMessage)
-{
-    Write(stderr, "corvane-host: " + strMessage + "\n\n");
-    fputs(kUsage, stderr);
-    return kExitUsage;
 }
 
 int NoSuchStation(const std::string& strName)
@@ -76,7 +32,7 @@ int NoSuchStation(const std::string& strName)
     return Fail("no station named '" + EscapeText(strName) + "'");
 }
 
-// A port is a plain decimal number: no sign, no blanks, nothing after it.
+// A port is a plain decimal number from 1 to 65535: no sign, no blanks, nothing after it.
 std::optional<int> ParsePort(const std::string& strText)
 {
     if (strText.empty())
@@ -90,8 +46,12 @@ std::optional<int> ParsePort(const std::string& strText)
         if (nPort > 65535)
             return std::nullopt;
     }
+    if (nPort < 1)
+        return std::nullopt;
     return nPort;
 }
+
+} // namespace
 
 int ListStations(const CStationModule& module, const CCommandLine&)
 {
@@ -130,14 +90,35 @@ int ShowStation(const CStationModule& module, const CCommandLine& cmd)
     return kExitOk;
 }
 
-std::optional<std::string> GetPassword(const CCommandLine& cmd)
+namespace
 {
+
+// The password in the system code page. Nothing, with the reason in strProblem, when it cannot
+// be read or converted.
+std::optional<std::string> GetPassword(const CCommandLine& cmd, std::string& strProblem)
+{
+    std::optional<std::string> password;
     if (cmd.Has("password-stdin"))
-        return ReadPasswordLine();
-    if (isatty(STDIN_FILENO))
-        return AskPassword("Password: ");
-    return std::string();
+        password = ReadPasswordLine();
+    else if (isatty(STDIN_FILENO))
+        password = AskPassword("Password: ");
+    else
+        password = std::string();
+    if (!password)
+    {
+        strProblem = cmd.Has("password-stdin")
+                         ? "cannot read the password from standard input (closed, not readable, "
+                           "or a line over 4 KiB)"
+                         : "cannot read the password";
+        return std::nullopt;
+    }
+    std::optional<std::string> converted =
+        TerminalToSystem(*password, "the password", strProblem, true);
+    WipePassword(*password);
+    return converted;
 }
+
+} // namespace
 
 // The arguments of add that can be judged without the module.
 std::string CheckAddArguments(const CCommandLine& cmd)
@@ -145,7 +126,10 @@ std::string CheckAddArguments(const CCommandLine& cmd)
     if (!cmd.Has("ip"))
         return "add needs --ip ADDR";
     if (!ParsePort(cmd.Value("port", "21")))
-        return "the port must be a decimal number from 0 to 65535";
+        return "the port must be a decimal number from 1 to 65535";
+    if (cmd.Has("anonymous") && (cmd.Has("user") || cmd.Has("password-stdin")))
+        return std::string("--anonymous takes no ") +
+               (cmd.Has("user") ? "--user" : "--password-stdin");
     for (const std::string& strProblem :
          {CheckStationName(cmd.m_arrArguments.front()), CheckStationAddress(cmd.Value("ip")),
           CheckStationUser(cmd.Value("user"))})
@@ -161,54 +145,80 @@ int AddStation(const CStationModule& module, const CCommandLine& cmd)
     const std::string strUser = cmd.Value("user");
     const std::string strMemo = cmd.Value("memo");
     const int nPort = *ParsePort(cmd.Value("port", "21"));
+    const bool bAnonymous = cmd.Has("anonymous");
 
     // Before a password is asked for at the terminal, typing it would be in vain; otherwise
     // the add itself says so, and the file is read once.
     std::string strTaken;
-    const bool bAsks = !cmd.Has("password-stdin") && isatty(STDIN_FILENO);
+    const bool bAsks = !bAnonymous && !cmd.Has("password-stdin") && isatty(STDIN_FILENO);
     if (bAsks && module.FindNameIgnoringCase(strName, strTaken))
         return Fail("a station named '" + EscapeText(strTaken) + "' already exists");
 
-    std::optional<std::string> password = GetPassword(cmd);
-    if (!password)
-        return Fail(cmd.Has("password-stdin")
-                        ? "cannot read the password from standard input (closed, not readable, "
-                          "or a line over 4 KiB)"
-                        : "cannot read the password");
-    std::string strPassword = std::move(*password);
-    const std::string strProblem = CheckStationPassword(strPassword);
-    if (!strProblem.empty())
+    std::string strPassword;
+    if (!bAnonymous)
     {
-        WipePassword(strPassword);
-        return Fail(strProblem);
+        std::string strProblem;
+        std::optional<std::string> password = GetPassword(cmd, strProblem);
+        if (!password)
+            return Fail(strProblem);
+        strPassword = std::move(*password);
+        strProblem = CheckStationPassword(strPassword);
+        if (!strProblem.empty())
+        {
+            WipePassword(strPassword);
+            return Fail(strProblem);
+        }
     }
 
-    const bool bAdded =
-        module.m_pfnAddNewFTPStation(strName.c_str(), strIP.c_str(), nPort, strUser.c_str(),
-                                     strPassword.c_str(), strMemo.c_str());
-    const DWORD dwError = GetLastError();
+    char szTaken[FTPINFO_FIELD_BUFFER] = {0};
+    FTPSTATIONCHANGE change = {};
+    change.cbSize = sizeof change;
+    change.dwAction = FTPCHANGE_ADD;
+    change.dwFlags = FTPTAKEN_SKIP;
+    change.lpszName = strName.c_str();
+    change.lpszIP = strIP.c_str();
+    change.nPort = nPort;
+    change.lpszUserName = strUser.c_str();
+    change.lpszPassword = strPassword.c_str();
+    change.lpszMemo = strMemo.c_str();
+    change.bAnonymous = bAnonymous ? TRUE : FALSE;
+    change.lpszResultName = szTaken;
+    change.cchResultName = sizeof szTaken;
+    const DWORD dwError = module.m_pfnApplyFTPStationChanges(0, &change, 1);
     WipePassword(strPassword);
-    if (bAdded)
+    if (change.dwOutcome == FTPOUTCOME_DONE)
         return kExitOk;
     // Another process may have just added the name.
-    if (dwError == ERROR_ALREADY_EXISTS)
-    {
-        if (!module.FindNameIgnoringCase(strName, strTaken))
-            strTaken = strName;
-        return Fail("a station named '" + EscapeText(strTaken) + "' already exists");
-    }
-    return StationFileFailed("update", dwError);
+    if (change.dwOutcome == FTPOUTCOME_SKIPPED)
+        return Fail("a station named '" + EscapeText(*szTaken != '\0' ? szTaken : strName) +
+                    "' already exists");
+    return StationFileFailed("update", dwError != ERROR_SUCCESS ? dwError : change.dwError);
 }
 
 int DeleteStation(const CStationModule& module, const CCommandLine& cmd)
 {
     const std::string& strName = cmd.m_arrArguments.front();
-    module.m_pfnDeleteFTPStation(strName.c_str());
-    const DWORD dwError = GetLastError();
-    if (dwError == ERROR_NOT_FOUND)
+    // Looked up first, without the lock: a name that is not stored writes nothing, not even
+    // the lock file. A file that cannot be read is left to the delete to report.
+    char szIP[FTPINFO_FIELD_BUFFER] = {0};
+    char szUser[FTPINFO_FIELD_BUFFER] = {0};
+    int nPort = 0;
+    module.m_pfnRetriveFTPInfoFromName(strName.c_str(), szIP, &nPort, szUser, nullptr);
+    if (GetLastError() == ERROR_NOT_FOUND)
         return NoSuchStation(strName);
+
+    // The batch writes nothing when the station has gone in the meantime.
+    FTPSTATIONCHANGE change = {};
+    change.cbSize = sizeof change;
+    change.dwAction = FTPCHANGE_DELETE;
+    change.lpszName = strName.c_str();
+    const DWORD dwError = module.m_pfnApplyFTPStationChanges(0, &change, 1);
     if (dwError != ERROR_SUCCESS)
         return StationFileFailed("update", dwError);
+    if (change.dwOutcome == FTPOUTCOME_FAILED && change.dwError == ERROR_NOT_FOUND)
+        return NoSuchStation(strName);
+    if (change.dwOutcome != FTPOUTCOME_DONE)
+        return StationFileFailed("update", change.dwError);
     return kExitOk;
 }
 
@@ -223,77 +233,4 @@ int ConnectStation(const CStationModule& module, const CCommandLine& cmd)
     CConnectOptions options;
     GetConnectOptions(cmd, options);
     return ConnectToStation(module, cmd.m_arrArguments.front(), options);
-}
-
-struct Command
-{
-    const char* pszName;
-    size_t nArguments;
-    std::set<std::string> setOptions;
-    // Judges the arguments before the module is loaded; empty when they are good.
-    std::function<std::string(const CCommandLine&)> pfnCheck;
-    std::function<int(const CStationModule&, const CCommandLine&)> pfnRun;
-};
-
-const Command kCommands[] = {
-    {"manage", 0, {"exec", "timeout"}, CheckConnectArguments, ManageStations},
-    {"list", 0, {}, nullptr, ListStations},
-    {"show", 1, {"password"}, nullptr, ShowStation},
-    {"add", 1, {"ip", "port", "user", "memo", "password-stdin"}, CheckAddArguments, AddStation},
-    {"delete", 1, {}, nullptr, DeleteStation},
-    {"connect", 1, {"exec", "timeout"}, CheckConnectArguments, ConnectStation},
-    {"import", 2, {"dry-run", "on-conflict"}, CheckImportArguments, ImportStations},
-    {"export", 2, {"force", "with-passwords"}, CheckExportArguments, ExportStations},
-};
-
-const Command* FindCommand(const std::string& strName)
-{
-    for (const Command& command : kCommands)
-        if (strName == command.pszName)
-            return &command;
-    return nullptr;
-}
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    const CCommandLine cmd = ParseCommandLine(argc, argv);
-    if (cmd.m_bHelp)
-    {
-        fputs(kUsage, stdout);
-        return fflush(stdout) == 0 ? kExitOk : kExitFailed;
-    }
-    if (!cmd.m_strError.empty())
-        return UsageError(cmd.m_strError);
-
-    const Command* pCommand = FindCommand(cmd.m_strCommand);
-    if (pCommand == nullptr)
-        return UsageError("unknown command '" + EscapeText(cmd.m_strCommand) + "'");
-    // Options first: the value of an option that does not exist is taken for one more argument,
-    // and the option is what the user has to hear about.
-    for (const auto& [strOption, strValue] : cmd.m_mapOptions)
-        if (!pCommand->setOptions.contains(strOption))
-            return UsageError("option '--" + strOption + "' does not go with " + pCommand->pszName);
-    if (cmd.m_arrArguments.size() != pCommand->nArguments)
-        return UsageError(
-            pCommand->nArguments == 0   ? std::string(pCommand->pszName) + " takes no arguments"
-            : pCommand->nArguments == 1 ? std::string(pCommand->pszName) + " needs exactly one NAME"
-                                        : std::string(pCommand->pszName) + " needs FORMAT FILE");
-    if (pCommand->pfnCheck)
-    {
-        const std::string strProblem = pCommand->pfnCheck(cmd);
-        if (!strProblem.empty())
-            return UsageError(strProblem);
-    }
-
-    CStationModule module;
-    std::string strError;
-    if (!module.Load(strError))
-        return Fail(strError);
-
-    const int nExit = pCommand->pfnRun(module, cmd);
-    if (fflush(stdout) != 0 || ferror(stdout))
-        return Fail("cannot write the output");
-    return nExit;
 }

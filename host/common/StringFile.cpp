@@ -162,8 +162,9 @@ std::optional<std::string_view> FindValue(std::string_view svFile, std::string_v
     return std::nullopt;
 }
 
-// The default string file is installed with the library, in the data tree beside the library
-// directory; the build tree is laid out the same way.
+// The default string file is installed with the library, in the data tree that
+// CORVANE_DATA_FROM_LIBDIR leads to from the library's directory; the build tree is laid out
+// the same way.
 std::string DefaultStringFile()
 {
     Dl_info info{};
@@ -175,7 +176,7 @@ std::string DefaultStringFile()
     const std::string strLibDir = nSlash == std::string::npos ? "." : strLibrary.substr(0, nSlash);
     // The data directory resolved once: the file is looked at on every call, and a path
     // without the ".." costs less to look up.
-    const std::string strShare = strLibDir + "/../share/zarvo";
+    const std::string strShare = strLibDir + "/" CORVANE_DATA_FROM_LIBDIR;
     char szResolved[PATH_MAX];
     if (realpath(strShare.c_str(), szResolved) != nullptr)
         return std::string(szResolved) + "/strings.ini";

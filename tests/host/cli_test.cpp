@@ -3,8 +3,11 @@
 #include "support/HostProcess.h"
 #include "support/TempHome.h"
 
+#include "CorvaneVersion.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -56,7 +59,7 @@ TEST_F(HostCli, AddListShowDeleteRoundTrip)
     Add({"Home", "--ip", "10.0.0.1", "--port", "2121", "--user", "alice", "--memo", "m"}, "pw");
     // Options before the name, in both spellings; no password asked without a terminal.
     ASSERT_EQ(RunHost({"add", "--ip=files.example", "--user=bob", "Work"}).nExit, 0);
-    Add({"--ip", "h", "--port=0", "--", "-dash"});
+    Add({"--ip", "h", "--port=1", "--", "-dash"});
     Add({"Top", "--ip", "h", "--port", "65535"});
 
     EXPECT_EQ(List(), "Home\nWork\n-dash\nTop\n");
@@ -69,7 +72,7 @@ TEST_F(HostCli, AddListShowDeleteRoundTrip)
     const Case cases[] = {
         {{"show", "Home"}, "address: 10.0.0.1\nport: 2121\nuser: alice\n"},
         {{"show", "Work"}, "address: files.example\nport: 21\nuser: bob\n"},
-        {{"show", "--", "-dash"}, "address: h\nport: 0\nuser: \n"},
+        {{"show", "--", "-dash"}, "address: h\nport: 1\nuser: \n"},
         {{"show", "Top"}, "address: h\nport: 65535\nuser: \n"},
         {{"show", "--password", "Work"},
          "address: files.example\nport: 21\nuser: bob\npassword: \n"},
@@ -191,6 +194,12 @@ TEST_F(HostCli, BadArgumentsAreUsageErrors)
         {"add", "X", "--ip", "h", "--port", "21 "},
         {"add", "X", "--ip", "h", "--port", "0x15"},
         {"add", "X", "--ip", "h", "--port", "65536"},
+        {"add", "X", "--ip", "h", "--port", "0"},
+        {"add", "X", "--ip", "h", "--port", "00"},
+        {"add", "X", "--ip", "h", "--anonymous", "--user", "u"},
+        {"add", "X", "--ip", "h", "--anonymous", "--password-stdin"},
+        {"help", "add", "extra"},
+        {"help", "bogus"},
         {"add", "X", "--ip", "h", "--port=99999999999999999999"},
         {"add", "X", "--ip", "h", "--ip", "g"},
         {"add", "X", "--ip", "h", "--password"},
@@ -209,8 +218,13 @@ TEST_F(HostCli, BadArgumentsAreUsageErrors)
         const RunResult r = RunHost(args);
         EXPECT_EQ(r.nExit, 2) << strArgs;
         EXPECT_EQ(r.strOut, "") << strArgs;
+        // One line: what is wrong, and where to read more.
         EXPECT_EQ(r.strErr.rfind("corvane-host: ", 0), 0u) << strArgs << r.strErr;
-        EXPECT_NE(r.strErr.find("Usage: corvane-host"), std::string::npos) << strArgs;
+        EXPECT_EQ(std::count(r.strErr.begin(), r.strErr.end(), '\n'), 1) << strArgs << r.strErr;
+        const std::string strHelp =
+            args.empty() || args[0] == "bogus" || args[0] == "help" ? "--help" : "help " + args[0];
+        EXPECT_TRUE(r.strErr.ends_with("; see 'corvane-host " + strHelp + "'\n"))
+            << strArgs << r.strErr;
         // A value typed in the wrong place is never repeated back.
         EXPECT_EQ(r.strErr.find("Hunter2"), std::string::npos) << strArgs;
     }
@@ -236,16 +250,75 @@ TEST_F(HostCli, HelpGoesToStandardOutput)
     }
 }
 
-TEST_F(HostCli, WritesTheModulesBytesThroughUnchanged)
+TEST_F(HostCli, EachCommandHasItsOwnHelp)
 {
-    // Not UTF-8: the host must pass the bytes on as they are.
+    const std::string strGeneral = RunHost({"--help"}).strOut;
+    for (const char* pszCommand :
+         {"manage", "list", "show", "add", "delete", "connect", "import", "export"})
+    {
+        const RunResult byWord = RunHost({"help", pszCommand});
+        const RunResult byOption = RunHost({pszCommand, "--help"});
+        EXPECT_EQ(byWord.nExit, 0) << pszCommand;
+        EXPECT_EQ(byWord.strOut.rfind(std::string("Usage: corvane-host ") + pszCommand, 0), 0u)
+            << byWord.strOut;
+        EXPECT_EQ(byOption.strOut, byWord.strOut) << pszCommand;
+        EXPECT_NE(byWord.strOut, strGeneral) << pszCommand;
+        // The general help names it.
+        EXPECT_NE(strGeneral.find(std::string("\n  ") + pszCommand), std::string::npos);
+    }
+    // A command's help lists its options, and only its own.
+    const std::string strAdd = RunHost({"help", "add"}).strOut;
+    for (const char* pszOption : {"--ip ADDR", "--port N", "--anonymous", "--password-stdin"})
+        EXPECT_NE(strAdd.find(pszOption), std::string::npos) << pszOption;
+    EXPECT_EQ(strAdd.find("--exec"), std::string::npos);
+    EXPECT_EQ(RunHost({"help"}).strOut, strGeneral);
+}
+
+TEST_F(HostCli, VersionIsTheProjects)
+{
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--version"}, {"list", "--version"}})
+    {
+        const RunResult r = RunHost(args);
+        EXPECT_EQ(r.nExit, 0);
+        EXPECT_EQ(r.strOut, "corvane-host " CORVANE_VERSION "\n");
+        EXPECT_EQ(r.strErr, "");
+    }
+    EXPECT_FALSE(fs::exists(m_home.ZarvoDir()));
+}
+
+TEST_F(HostCli, DeletingAStationThatIsNotStoredWritesNothing)
+{
+    // Not even the host's directory or the lock.
+    EXPECT_EQ(RunHost({"delete", "nobody"}).nExit, 1);
+    EXPECT_FALSE(fs::exists(m_home.ZarvoDir()));
+
+    Add({"Home", "--ip", "h"});
+    fs::remove(m_home.StationFile() + ".lock");
+    const std::string strBefore = ReadFileBytes(m_home.StationFile());
+    const auto timeBefore = fs::last_write_time(m_home.StationFile());
+    const RunResult r = RunHost({"delete", "home"});
+    EXPECT_EQ(r.nExit, 1);
+    EXPECT_EQ(r.strErr, "corvane-host: no station named 'home'\n");
+    EXPECT_EQ(ReadFileBytes(m_home.StationFile()), strBefore);
+    EXPECT_EQ(fs::last_write_time(m_home.StationFile()), timeBefore);
+    EXPECT_FALSE(fs::exists(m_home.StationFile() + ".lock"));
+    EXPECT_EQ(RunHost({"delete", "Home"}).nExit, 0);
+    EXPECT_EQ(List(), "");
+}
+
+TEST_F(HostCli, StoresTheBytesGivenAndShowsWhatIsNoTextEscaped)
+{
+    // Not UTF-8: with the terminal and the code page both UTF-8 the bytes are stored as they
+    // are, and printed as escapes, so the terminal gets no broken text.
     const std::string strName = "\xE9t\xE9";
     const std::string strIP = "h\xC3\xA9.example";
     const std::string strUser = "\xFF\x81@";
     Add({strName, "--ip", strIP, "--user", strUser});
-    EXPECT_EQ(List(), strName + "\n");
+    EXPECT_EQ(List(), "\\xe9t\\xe9\n");
     EXPECT_EQ(RunHost({"show", strName}).strOut,
-              "address: " + strIP + "\nport: 21\nuser: " + strUser + "\n");
+              "address: " + strIP + "\nport: 21\nuser: \\xff\\x81@\n");
+    EXPECT_NE(ReadFileBytes(m_home.StationFile()).find(strUser), std::string::npos);
 }
 
 TEST_F(HostCli, AStationFileThatCannotBeReadIsNeverReportedAsEmpty)
@@ -525,6 +598,178 @@ TEST_F(HostCli, InterruptedPasswordPromptGivesTheTerminalBack)
     EXPECT_TRUE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGINT) << nStatus;
     EXPECT_TRUE(host.Echoes());
     EXPECT_EQ(List(), "");
+}
+
+TEST_F(HostCli, AnAnonymousStationKeepsNoAccount)
+{
+    const RunResult added =
+        RunHost({"add", "Mirror", "--ip", "ftp.example", "--anonymous", "--memo", "m"});
+    ASSERT_EQ(added.nExit, 0) << added.strErr;
+    // Nothing is asked for at a terminal either.
+    {
+        CHostOnTerminal host({"add", "Other", "--ip", "h", "--anonymous"});
+        const int nStatus = host.Wait();
+        EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << host.Shown();
+        EXPECT_EQ(host.Shown().find("Password"), std::string::npos) << host.Shown();
+    }
+    for (const char* pszName : {"Mirror", "Other"})
+    {
+        const RunResult r = RunHost({"show", pszName, "--password"});
+        EXPECT_EQ(r.nExit, 0) << r.strErr;
+        EXPECT_EQ(r.strOut.substr(r.strOut.find("port:")),
+                  "port: 21\nuser: anonymous\npassword: \n")
+            << pszName;
+    }
+    // The flag is stored, as the manager's Anonymous box sets it: the record's last member.
+    const std::string strFile = ReadFileBytes(m_home.StationFile());
+    EXPECT_NE(strFile.find(CArchiveBytes().Str("m").Dword(1).Get()), std::string::npos);
+    const RunResult taken = RunHost({"add", "mirror", "--ip", "h", "--anonymous"});
+    EXPECT_EQ(taken.nExit, 1);
+    EXPECT_EQ(taken.strErr, "corvane-host: a station named 'Mirror' already exists\n");
+}
+
+// An environment variable set, or unset, for the scope of a test; put back afterwards.
+class CScopedVariable
+{
+public:
+    CScopedVariable(const char* pszName, const std::optional<std::string>& value)
+        : m_strName(pszName)
+    {
+        if (const char* pszOld = getenv(pszName))
+            m_saved = pszOld;
+        Set(value);
+    }
+    ~CScopedVariable() { Set(m_saved); }
+    CScopedVariable(const CScopedVariable&) = delete;
+    CScopedVariable& operator=(const CScopedVariable&) = delete;
+
+private:
+    void Set(const std::optional<std::string>& value)
+    {
+        if (value)
+            setenv(m_strName.c_str(), value->c_str(), 1);
+        else
+            unsetenv(m_strName.c_str());
+    }
+
+    std::string m_strName;
+    std::optional<std::string> m_saved;
+};
+
+TEST_F(HostCli, CorvaneExecIsTheDefaultCommandAndNotPassedOn)
+{
+    // Port 1 on the loopback: nothing listens, so a real connection is refused at once.
+    Add({"Home", "--ip", "127.0.0.1", "--port", "1"});
+    struct Case
+    {
+        const char* pszWhat;
+        std::optional<std::string> exec;
+        std::vector<std::string> arrOptions;
+        int nExit;
+        std::string strOut;
+    };
+    const std::string strShow = "printf '%s|%s\\n' \"$CORVANE_STATION\" \"${CORVANE_EXEC-unset}\"";
+    // A command that runs connect again meets no default: without one it would run itself
+    // for ever.
+    const std::string strAgain = "echo outer; exec '" + HostPath() + "' connect Home";
+    const Case cases[] = {
+        {"the default", strShow, {}, 0, "Home|unset\n"},
+        {"an --exec given wins", strShow, {"--exec", "echo given"}, 0, "given\n"},
+        {"an empty value is none", "", {}, 1, ""},
+        {"no default", std::nullopt, {}, 1, ""},
+        {"connect from the command", strAgain, {}, 1, "outer\n"},
+    };
+    for (const Case& c : cases)
+    {
+        const CScopedVariable exec("CORVANE_EXEC", c.exec);
+        std::vector<std::string> arrArgs = {"connect", "Home"};
+        arrArgs.insert(arrArgs.end(), c.arrOptions.begin(), c.arrOptions.end());
+        const RunResult r = RunHost(arrArgs);
+        EXPECT_EQ(r.nExit, c.nExit) << c.pszWhat << ": " << r.strErr;
+        EXPECT_EQ(r.strOut, c.strOut) << c.pszWhat;
+        if (c.nExit == 1)
+        {
+            EXPECT_TRUE(r.strErr.starts_with("corvane-host: cannot connect to Home: "))
+                << c.pszWhat << ": " << r.strErr;
+        }
+    }
+}
+
+// The station file in Shift-JIS (WIN32_ACP=932) and a terminal that speaks UTF-8.
+class HostCliShiftJis : public HostCli
+{
+protected:
+    CScopedVariable m_codePage{"WIN32_ACP", "932"};
+    CScopedVariable m_locale{"LC_ALL", "C.UTF-8"};
+};
+
+TEST_F(HostCliShiftJis, StationsAreListedShownAndAddedInTheTerminalsCharacterSet)
+{
+    // 日本サイト, and ソフト, whose first character ends in the byte of a backslash; a name
+    // with a byte that is no Shift-JIS.
+    const std::string strNihon = "\x93\xfa\x96\x7b\x83\x54\x83\x43\x83\x67";
+    const std::string strSoft = "\x83\x5c\x83\x74\x83\x67";
+    fs::create_directories(m_home.ZarvoDir());
+    ASSERT_TRUE(
+        WriteFileBytes(m_home.StationFile(), CArchiveBytes()
+                                                 .Str("")
+                                                 .Count(3)
+                                                 .Str(strNihon)
+                                                 .NewClass()
+                                                 .Record(strNihon, "ftp.example", 21, strSoft)
+                                                 .Str(strSoft)
+                                                 .ClassRef()
+                                                 .Record(strSoft, "h", 2121)
+                                                 .Str("bad\xff")
+                                                 .ClassRef()
+                                                 .Record("bad\xff", "h", 21)
+                                                 .Get()));
+    EXPECT_EQ(List(), "日本サイト\nソフト\nbad\\xff\n");
+    const RunResult shown = RunHost({"show", "日本サイト"});
+    EXPECT_EQ(shown.nExit, 0) << shown.strErr;
+    EXPECT_EQ(shown.strOut, "address: ftp.example\nport: 21\nuser: ソフト\n");
+    EXPECT_EQ(RunHost({"show", "ソフト"}).nExit, 0);
+    const RunResult missing = RunHost({"delete", "ソフトx"});
+    EXPECT_EQ(missing.strErr, "corvane-host: no station named 'ソフトx'\n");
+
+    // Added from the terminal's UTF-8, stored in Shift-JIS: 新しい, user and password パス.
+    Add({"新しい", "--ip", "h", "--user", "パス"}, "パス");
+    const std::string strFile = ReadFileBytes(m_home.StationFile());
+    EXPECT_NE(strFile.find("\x90\x56\x82\xb5\x82\xa2"), std::string::npos);
+    EXPECT_EQ(strFile.find("新しい"), std::string::npos);
+    EXPECT_EQ(List(), "日本サイト\nソフト\nbad\\xff\n新しい\n");
+    EXPECT_EQ(RunHost({"show", "新しい", "--password"}).strOut,
+              "address: h\nport: 21\nuser: パス\npassword: パス\n");
+
+    // What Shift-JIS cannot hold is refused, never stored as other bytes.
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::optional<std::string> password;
+        std::string strErr;
+    };
+    const Case cases[] = {
+        {{"add", "한국", "--ip", "h"},
+         std::nullopt,
+         "corvane-host: the name holds a character that the system code page (932) cannot hold\n"},
+        {{"add", "x", "--ip", "h", "--user", "€"},
+         std::nullopt,
+         "corvane-host: --user holds a character that the system code page (932) cannot hold\n"},
+        {{"add", "y", "--ip", "h", "--password-stdin"},
+         "한국\n",
+         "corvane-host: the password holds a character that the system code page (932) cannot "
+         "hold\n"},
+        {{"add", "\xff", "--ip", "h"},
+         std::nullopt,
+         "corvane-host: the name is not text of the terminal's character set (UTF-8)\n"},
+    };
+    for (const Case& c : cases)
+    {
+        const RunResult r = RunHost(c.args, c.password);
+        EXPECT_EQ(r.nExit, 1) << c.args[1];
+        EXPECT_EQ(r.strErr, c.strErr);
+    }
+    EXPECT_EQ(ReadFileBytes(m_home.StationFile()), strFile);
 }
 
 } // namespace

@@ -320,7 +320,8 @@ TEST_F(HostConnect, OptionsAreCheckedBeforeAnythingRuns)
         arrArgs.insert(arrArgs.end(), c.arrOptions.begin(), c.arrOptions.end());
         const RunResult r = RunHost(arrArgs);
         EXPECT_EQ(r.nExit, 2) << c.arrOptions[1];
-        EXPECT_TRUE(r.strErr.starts_with("corvane-host: " + c.strProblem + "\n")) << r.strErr;
+        EXPECT_EQ(r.strErr,
+                  "corvane-host: " + c.strProblem + "; see 'corvane-host help connect'\n");
         EXPECT_EQ(r.strOut, "");
     }
     // The bounds themselves are good.

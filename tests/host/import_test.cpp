@@ -637,7 +637,7 @@ TEST_F(HostImport, BadArgumentsAreUsageErrors)
     {
         const RunResult r = RunHost(args);
         EXPECT_EQ(r.nExit, 2) << args.size();
-        EXPECT_NE(r.strErr.find("Usage: corvane-host"), std::string::npos) << r.strErr;
+        EXPECT_TRUE(r.strErr.ends_with("; see 'corvane-host help " + args[0] + "'\n")) << r.strErr;
     }
     EXPECT_FALSE(fs::exists(m_home.StationFile()));
 }

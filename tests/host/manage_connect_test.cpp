@@ -294,7 +294,7 @@ TEST(ManageOptions, AreCheckedBeforeTheTerminalIsTaken)
         // No terminal at all: had it been taken, the message would be another.
         const RunResult r = RunHost(c.arrArgs);
         EXPECT_EQ(r.nExit, 2) << c.strProblem;
-        EXPECT_TRUE(r.strErr.starts_with("corvane-host: " + c.strProblem + "\n")) << r.strErr;
+        EXPECT_EQ(r.strErr, "corvane-host: " + c.strProblem + "; see 'corvane-host help manage'\n");
         EXPECT_EQ(r.strOut, "");
     }
 }

@@ -119,8 +119,8 @@ std::vector<std::string> Entries(const std::string& strList)
 TEST(BuiltRunpath, NamesOnlyTheLibraryDirectoryAndNeverTheCurrentOne)
 {
     const char* const kFiles[] = {
-        "bin/corvane-host", "lib/libCorvane.so",     "lib/libafx.so",
-        "lib/libwin32.so",  "lib/libZarvoCommon.so", "lib/libterm.so",
+        "bin/corvane-host",        "lib/corvane/libCorvane.so",     "lib/corvane/libafx.so",
+        "lib/corvane/libwin32.so", "lib/corvane/libZarvoCommon.so", "lib/corvane/libterm.so",
     };
     for (const char* pszFile : kFiles)
     {

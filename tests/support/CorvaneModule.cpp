@@ -5,7 +5,7 @@
 
 std::string CorvaneModule::Path()
 {
-    return BuildDir() + "/lib/libCorvane.so";
+    return BuildDir() + "/lib/corvane/libCorvane.so";
 }
 
 const CorvaneModule& CorvaneModule::Get()

@@ -15,7 +15,7 @@ struct CorvaneModule
     PFN_ADDNEWFTPSTATION pfnAdd = nullptr;
     PFN_DELETEFTPSTATION pfnDelete = nullptr;
 
-    // Loads lib/libCorvane.so of the build tree once per process.
+    // Loads lib/corvane/libCorvane.so of the build tree once per process.
     static const CorvaneModule& Get();
     static std::string Path();
 };
