@@ -725,6 +725,11 @@ TEST_F(HostCliShiftJis, StationsAreListedShownAndAddedInTheTerminalsCharacterSet
                                                  .Record("bad\xff", "h", 21)
                                                  .Get()));
     EXPECT_EQ(List(), "日本サイト\nソフト\nbad\\xff\n");
+    {
+        // The C locale, as cron runs, is taken as UTF-8.
+        const CScopedVariable locale("LC_ALL", "C");
+        EXPECT_EQ(List(), "日本サイト\nソフト\nbad\\xff\n");
+    }
     const RunResult shown = RunHost({"show", "日本サイト"});
     EXPECT_EQ(shown.nExit, 0) << shown.strErr;
     EXPECT_EQ(shown.strOut, "address: ftp.example\nport: 21\nuser: ソフト\n");
