@@ -119,7 +119,11 @@ std::optional<std::string> SystemToTerminalWhole(std::string_view svText)
 {
     if (SystemIsUtf8() && TerminalIsUtf8())
     {
-        if (ToWide(CP_UTF8, svText))
+        // Only checked: asking for the size converts nothing.
+        if (svText.empty() ||
+            (svText.size() <= INT_MAX &&
+             MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, svText.data(),
+                                 static_cast<int>(svText.size()), nullptr, 0) > 0))
             return std::string(svText);
         return std::nullopt;
     }
