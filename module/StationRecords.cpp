@@ -437,7 +437,7 @@ extern "C" DWORD ApplyFTPStationChanges(DWORD dwFlags, FTPSTATIONCHANGE* pChange
                 const DWORD dwError = store.GetLoadError();
                 for (DWORD i = 0; i < nChanges; ++i)
                 {
-                    pChanges[i].dwOutcome = FTPOUTCOME_FAILED;
+                    pChanges[i].dwOutcome = FTPOUTCOME_NOT_TRIED;
                     pChanges[i].dwError = dwError;
                 }
                 return dwError;

@@ -187,7 +187,8 @@ bool AddAll(const CStationModule& module, std::vector<CStationIn>& arrStations,
         bDryRun ? FTPBATCH_DRY_RUN : 0, arrChanges.data(), static_cast<DWORD>(arrChanges.size()));
     if (dwError != ERROR_SUCCESS)
     {
-        strError = DescribeStationFileFailure(arrChanges.empty() ? "read" : "update", dwError);
+        const bool bRead = arrChanges.empty() || arrChanges[0].dwOutcome == FTPOUTCOME_NOT_TRIED;
+        strError = DescribeStationFileFailure(bRead ? "read" : "update", dwError);
         return false;
     }
 

@@ -341,7 +341,6 @@ TEST_F(HostImport, BadInputIsRefusedWholeWithWhereAndWhy)
          ": line 3: a quoted token is not closed: the file is cut short"},
         {"netrc", strGood + "macdef m\ncd /SECRET\n", ": line 2: the macro 'm' does not end"},
         {"netrc", "login SECRET\n" + strGood, ": line 1: 'login' comes before any machine"},
-        {"netrc", "machine caf\xE9\n", ": line 1: the name is not valid UTF-8"},
         {"lftp", "ok\tftp://good.example/\nx\tftp:///pub\n", ": line 2: the URL has no host"},
         {"lftp", "x\tftp://u:SECRET@h:99999/\n", ": line 1: the port is not a number from 1"},
         {"lftp", "x\tftp://u:SECRET@h:0/\n", ": line 1: the port is not a number from 1"},
@@ -379,17 +378,20 @@ TEST_F(HostImport, BadInputIsRefusedWholeWithWhereAndWhy)
     }
 }
 
-TEST_F(HostImport, NameOutsideADoubleByteCodePageIsRefused)
+// A text the station file cannot hold skips its site; the others come in.
+TEST_F(HostImport, ASiteTheSystemCodePageCannotHoldIsSkipped)
 {
-    const std::string strPath = WriteInput("machine caf\xC3\xA9.example\n");
+    const std::string strPath =
+        WriteInput("machine caf\xC3\xA9.example\nmachine caf\xE9\nmachine plain.example\n");
     setenv("WIN32_ACP", "932", 1);
     const RunResult r = RunHost({"import", "netrc", strPath});
     unsetenv("WIN32_ACP");
-    EXPECT_EQ(r.nExit, 1);
-    EXPECT_EQ(r.strErr, "corvane-host: " + strPath +
-                            ": line 1: the name cannot be represented in the system code page; "
-                            "nothing was imported\n");
-    EXPECT_FALSE(fs::exists(m_home.StationFile()));
+    EXPECT_EQ(r.nExit, 0) << r.strErr;
+    EXPECT_EQ(r.strOut, "skipped 'caf\xC3\xA9.example' (line 1): the name cannot be represented "
+                        "in the system code page\n"
+                        "skipped 'caf\xE9' (line 2): the name is not valid UTF-8\n"
+                        "added 'plain.example'\n"
+                        "1 added, 0 renamed, 0 replaced, 2 skipped\n");
 }
 
 TEST_F(HostImport, FilesThatCannotBeReadAreRefused)
