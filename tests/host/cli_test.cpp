@@ -67,12 +67,12 @@ TEST_F(HostCli, AddListShowDeleteRoundTrip)
         std::string strOut;
     };
     const Case cases[] = {
-        {{"show", "Home"}, "address: 10.0.0.1\nport: 2121\nuser: alice\n"},
-        {{"show", "Work"}, "address: files.example\nport: 21\nuser: bob\n"},
-        {{"show", "--", "-dash"}, "address: h\nport: 0\nuser: \n"},
-        {{"show", "Top"}, "address: h\nport: 65535\nuser: \n"},
+        {{"show", "Home"}, "address: 10.0.0.1\nport: 2121\nuser: alice\nanonymous: no\nmemo: m\n"},
+        {{"show", "Work"}, "address: files.example\nport: 21\nuser: bob\nanonymous: no\nmemo: \n"},
+        {{"show", "--", "-dash"}, "address: h\nport: 0\nuser: \nanonymous: no\nmemo: \n"},
+        {{"show", "Top"}, "address: h\nport: 65535\nuser: \nanonymous: no\nmemo: \n"},
         {{"show", "--password", "Work"},
-         "address: files.example\nport: 21\nuser: bob\npassword: \n"},
+         "address: files.example\nport: 21\nuser: bob\npassword: \nanonymous: no\nmemo: \n"},
     };
     for (const Case& c : cases)
     {
@@ -140,10 +140,10 @@ TEST_F(HostCli, PasswordFromStandardInputIsStoredSealedAndShownOnlyOnRequest)
         ASSERT_EQ(added.nExit, 0) << added.strErr;
 
         const RunResult plain = RunHost({"show", strName});
-        EXPECT_EQ(plain.strOut, "address: h\nport: 21\nuser: \n") << c.strInput;
+        EXPECT_EQ(plain.strOut, "address: h\nport: 21\nuser: \nanonymous: no\nmemo: \n") << c.strInput;
         const RunResult revealed = RunHost({"show", strName, "--password"});
         EXPECT_EQ(revealed.strOut,
-                  "address: h\nport: 21\nuser: \npassword: " + c.strPassword + "\n")
+                  "address: h\nport: 21\nuser: \npassword: " + c.strPassword + "\nanonymous: no\nmemo: \n")
             << c.strInput;
 
         if (!c.strPassword.empty())
@@ -161,7 +161,7 @@ TEST_F(HostCli, RefusesPasswordsAndFieldsTheModuleCannotGiveBackWhole)
     Add({"Longest", "--ip", strLongest, "--user", strLongest}, strLongest);
     const RunResult shown = RunHost({"show", "Longest", "--password"});
     EXPECT_EQ(shown.strOut, "address: " + strLongest + "\nport: 21\nuser: " + strLongest +
-                                "\npassword: " + strLongest + "\n");
+                                "\npassword: " + strLongest + "\nanonymous: no\nmemo: \n");
 
     const std::string strTooLong(257, 'a');
     EXPECT_EQ(RunHost({"add", "A", "--ip", strTooLong}).nExit, 2);
@@ -245,7 +245,7 @@ TEST_F(HostCli, WritesTheModulesBytesThroughUnchanged)
     Add({strName, "--ip", strIP, "--user", strUser});
     EXPECT_EQ(List(), strName + "\n");
     EXPECT_EQ(RunHost({"show", strName}).strOut,
-              "address: " + strIP + "\nport: 21\nuser: " + strUser + "\n");
+              "address: " + strIP + "\nport: 21\nuser: " + strUser + "\nanonymous: no\nmemo: \n");
 }
 
 TEST_F(HostCli, AStationFileThatCannotBeReadIsNeverReportedAsEmpty)
@@ -331,7 +331,7 @@ TEST_F(HostCli, ControlCharactersAreRefusedWhenAddedAndEscapedWhenShown)
     EXPECT_EQ(List(), "evil\\npassword: x\n");
     const RunResult r = RunHost({"show", "evil\npassword: x"});
     EXPECT_EQ(r.nExit, 0) << r.strErr;
-    EXPECT_EQ(r.strOut, "address: h\\x1b]0;t\\x07\nport: 21\nuser: u\\\\\n");
+    EXPECT_EQ(r.strOut, "address: h\\x1b]0;t\\x07\nport: 21\nuser: u\\\\\nanonymous: no\nmemo: \n");
     EXPECT_EQ(RunHost({"delete", "evil\rx"}).strErr, "corvane-host: no station named 'evil\\rx'\n");
 }
 
@@ -344,7 +344,7 @@ TEST_F(HostCli, AStationIsShownWhateverItsFieldsHold)
         CArchiveBytes().Str("").Count(1).Str("s").NewClass().Record("s", "\x01", INT32_MIN).Get()));
     const RunResult r = RunHost({"show", "s"});
     EXPECT_EQ(r.nExit, 0) << r.strErr;
-    EXPECT_EQ(r.strOut, "address: \\x01\nport: -2147483648\nuser: \n");
+    EXPECT_EQ(r.strOut, "address: \\x01\nport: -2147483648\nuser: \nanonymous: no\nmemo: \n");
 }
 
 TEST_F(HostCli, APasswordThatCannotBeReadIsRefused)
@@ -512,7 +512,7 @@ TEST_F(HostCli, AsksForThePasswordWithoutEchoOnATerminal)
     EXPECT_TRUE(host.Echoes());
 
     EXPECT_EQ(RunHost({"show", "Home", "--password"}).strOut,
-              "address: h\nport: 21\nuser: \npassword: Typed-Secret-9\n");
+              "address: h\nport: 21\nuser: \npassword: Typed-Secret-9\nanonymous: no\nmemo: \n");
 }
 
 TEST_F(HostCli, InterruptedPasswordPromptGivesTheTerminalBack)

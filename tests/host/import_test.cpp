@@ -144,10 +144,18 @@ struct Station
 };
 
 std::string Shown(const std::string& strIP, int nPort, const std::string& strUser,
-                  const std::string& strPassword)
+                  const std::string& strPassword, const std::string& strMemo = "",
+                  bool bAnonymous = false)
 {
     return "address: " + strIP + "\nport: " + std::to_string(nPort) + "\nuser: " + strUser +
-           "\npassword: " + strPassword + "\n";
+           "\npassword: " + strPassword + "\nanonymous: " + (bAnonymous ? "yes" : "no") +
+           "\nmemo: " + strMemo + "\n";
+}
+
+// An anonymous station as show prints it.
+std::string ShownAnonymous(const std::string& strIP, int nPort = 21)
+{
+    return Shown(strIP, nPort, "anonymous", "", "", true);
 }
 
 class HostImport : public ::testing::Test
@@ -217,9 +225,9 @@ TEST_F(HostImport, ReadsOneFileOfEachFormat)
     const Case cases[] = {
         {"filezilla",
          kFileZilla,
-         {{"Home", Shown("ftp.example.com", 2121, "alice", "fz-Secret-1")},
+         {{"Home", Shown("ftp.example.com", 2121, "alice", "fz-Secret-1", "two\\nlines")},
           {"Work/Clients/Caf\xC3\xA9", Shown("files.example.org", 21, "carol", "plain & simple")},
-          {"Work/Mirror", Shown("mirror.example.net", 21, "anonymous", "")},
+          {"Work/Mirror", ShownAnonymous("mirror.example.net")},
           {"Old Style", Shown("old.example.net", 21, "dan", "")}},
          "added 'Home'\n"
          "added 'Work/Clients/Caf\xC3\xA9'\n"
@@ -235,7 +243,7 @@ TEST_F(HostImport, ReadsOneFileOfEachFormat)
          kNetrc,
          {{"ftp.example.com", Shown("ftp.example.com", 21, "alice", "nr Secret \"2\"")},
           {"files.example.org", Shown("files.example.org", 21, "bob", "plain")},
-          {"mirror.example.net", Shown("mirror.example.net", 21, "anonymous", "")}},
+          {"mirror.example.net", ShownAnonymous("mirror.example.net")}},
          "added 'ftp.example.com'\n"
          "added 'files.example.org'\n"
          "added 'mirror.example.net'\n"
@@ -248,7 +256,7 @@ TEST_F(HostImport, ReadsOneFileOfEachFormat)
          kLftp,
          {{"home", Shown("ftp.example.com", 2121, "alice", "lf Secret@3")},
           {"Caf\xC3\xA9 Bar", Shown("files.example.org", 21, "b:b", "")},
-          {"mirror", Shown("mirror.example.net", 21, "anonymous", "")},
+          {"mirror", ShownAnonymous("mirror.example.net")},
           {"v6", Shown("2001:db8::1", 21, "carol", "x")}},
          "added 'home'\n"
          "added 'Caf\xC3\xA9 Bar'\n"
@@ -556,8 +564,18 @@ TEST_F(HostImport, ExportThenImportGivesTheStationsBack)
                                                   "port: 21");
                     }
                     if (!bPasswords)
-                        expected.strShown.replace(expected.strShown.rfind("password: "),
-                                                  std::string::npos, "password: \n");
+                    {
+                        const size_t nPassword = expected.strShown.find("password: ");
+                        expected.strShown.replace(
+                            nPassword, expected.strShown.find('\n', nPassword) - nPassword,
+                            "password: ");
+                    }
+                    // User "anonymous" without a password comes back as an anonymous station.
+                    const std::string strAnonymous = "user: anonymous\npassword: \nanonymous: no";
+                    if (const size_t nAt = expected.strShown.find(strAnonymous);
+                        nAt != std::string::npos)
+                        expected.strShown.replace(nAt, strAnonymous.size(),
+                                                  "user: anonymous\npassword: \nanonymous: yes");
                     arrExpected.push_back(expected);
                 }
                 strFile = source.Root() + "/exported";
