@@ -528,3 +528,83 @@ TEST_F(HostCli, InterruptedPasswordPromptGivesTheTerminalBack)
 }
 
 } // namespace
+
+namespace
+{
+
+// edit changes what it is given and keeps the rest; each step sees the ones before it.
+TEST_F(HostCli, EditChangesTheGivenFieldsAndKeepsTheRest)
+{
+    Add({"site", "--ip", "h", "--port", "990", "--user", "joe", "--memo", "m"}, "pw");
+    Add({"other", "--ip", "o"});
+    struct Step
+    {
+        std::vector<std::string> args;
+        std::optional<std::string> stdinText;
+        int nExit;
+        std::string strErr;
+        // show --password of the station named by args[1] afterwards ("" to skip).
+        std::string strShown;
+    };
+    const Step steps[] = {
+        {{"edit", "site", "--port", "2121", "--memo", "two\nlines"},
+         std::nullopt,
+         0,
+         "",
+         "address: h\nport: 2121\nuser: joe\npassword: pw\nanonymous: no\nmemo: two\\nlines\n"},
+        {{"edit", "site", "--name", "OTHER"},
+         std::nullopt,
+         1,
+         "corvane-host: a station named 'other' already exists\n",
+         ""},
+        {{"edit", "site", "--name", "SITE", "--ip", "new.example"},
+         std::nullopt,
+         0,
+         "",
+         ""},
+        {{"edit", "site", "--port", "21"}, std::nullopt, 1, "corvane-host: no station named 'site'\n",
+         ""},
+        {{"edit", "SITE", "--anonymous"},
+         std::nullopt,
+         0,
+         "",
+         "address: new.example\nport: 2121\nuser: anonymous\npassword: \nanonymous: yes\nmemo: "
+         "two\\nlines\n"},
+        // An account given ends anonymous login.
+        {{"edit", "SITE", "--user", "bob", "--password-stdin"},
+         "new secret\n",
+         0,
+         "",
+         "address: new.example\nport: 2121\nuser: bob\npassword: new secret\nanonymous: no\nmemo: "
+         "two\\nlines\n"},
+    };
+    for (const Step& step : steps)
+    {
+        const RunResult r = RunHost(step.args, step.stdinText);
+        EXPECT_EQ(r.nExit, step.nExit) << step.args[2] << ": " << r.strErr;
+        EXPECT_EQ(r.strErr, step.strErr) << step.args[2];
+        if (!step.strShown.empty())
+        {
+            // The name the station has by then.
+            EXPECT_EQ(RunHost({"show", "--password", step.args[1]}).strOut, step.strShown)
+                << step.args[2];
+        }
+    }
+    EXPECT_EQ(List(), "other\nSITE\n");
+
+    const std::string strBefore = ReadFileBytes(m_home.StationFile());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"edit", "SITE"},
+          {"edit", "SITE", "--port", "0"},
+          {"edit", "SITE", "--anonymous", "--no-anonymous"},
+          {"edit", "SITE", "--anonymous", "--user", "u"},
+          {"edit", "SITE", "--name", ""},
+          {"edit", "SITE", "--ip", "a\nb"}})
+    {
+        const RunResult r = RunHost(args);
+        EXPECT_EQ(r.nExit, 2) << args[2] << ": " << r.strErr;
+    }
+    EXPECT_EQ(ReadFileBytes(m_home.StationFile()), strBefore);
+}
+
+} // namespace

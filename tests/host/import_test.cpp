@@ -1,11 +1,16 @@
 // corvane-host import and export, run as a child process in a private home, with small files
 // of each client written from the formats' public descriptions.
+#include "support/ArchiveBytes.h"
 #include "support/HostProcess.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -704,6 +709,75 @@ TEST_F(HostImport, NothingInAFileReadsAnotherFile)
     // The entity stays the text it is.
     EXPECT_EQ(Show("n"), Shown("h.example", 21, "&x;", ""));
     EXPECT_EQ(ReadFileBytes(m_home.StationFile()).find("Other-File"), std::string::npos);
+}
+
+} // namespace
+
+namespace
+{
+
+// Another writer adds a station between the import's reading of its source and its save: the
+// import meets it under the lock, and decides as asked instead of stopping halfway.
+TEST_F(HostImport, AStationAddedMeanwhileIsDecidedUnderTheLock)
+{
+    const std::string strPath =
+        WriteInput("machine racer.example login a\nmachine other.example login b\n");
+    fs::create_directories(m_home.ZarvoDir());
+    const int fdLock = open((m_home.StationFile() + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fdLock, 0);
+    ASSERT_EQ(flock(fdLock, LOCK_EX), 0);
+
+    RunResult r;
+    std::thread import([&] { r = RunHost({"import", "netrc", strPath, "--on-conflict", "rename"}); });
+    // Written while the lock is held, as a writer that finishes just then.
+    const bool bWritten = WriteFileBytes(m_home.StationFile(), CArchiveBytes()
+                                                                   .Str("")
+                                                                   .Count(1)
+                                                                   .Str("RACER.example")
+                                                                   .NewClass()
+                                                                   .Record("RACER.example", "r", 21)
+                                                                   .Get());
+    close(fdLock);
+    import.join();
+    ASSERT_TRUE(bWritten);
+
+    EXPECT_EQ(r.nExit, 0) << r.strErr;
+    EXPECT_EQ(r.strOut, "renamed 'racer.example' to 'racer.example (2)'\n"
+                        "added 'other.example'\n"
+                        "1 added, 1 renamed, 0 replaced, 0 skipped\n");
+    EXPECT_EQ(List(), (std::vector<std::string>{"RACER.example", "racer.example (2)",
+                                                "other.example"}));
+}
+
+TEST_F(HostImport, ExportNeverWritesOverTheStationFileOrWhatLivesByIt)
+{
+    Add("keep", "h.example", "u", "pw");
+    const std::string strBefore = ReadFileBytes(m_home.StationFile());
+    // A key exists once a password was sealed; the lock once a save was made.
+    const std::string strKey = m_home.DataDir() + "/win32/dpapi.key";
+    ASSERT_TRUE(fs::exists(strKey));
+    const std::string strLink = m_home.Root() + "/link-to-stations";
+    fs::create_symlink(m_home.StationFile(), strLink);
+    const std::string strDamaged = m_home.StationFile() + ".damaged.1";
+    ASSERT_TRUE(WriteFileBytes(strDamaged, "old damage"));
+    for (const std::string& strTarget :
+         {m_home.StationFile(), strLink, m_home.StationFile() + ".lock", strKey, strDamaged,
+          // Not there yet, but a save would write it.
+          m_home.StationFile() + ".new", m_home.ZarvoDir() + "/../zarvo/ftpstation.dat.damaged"})
+    {
+        for (const char* pszFormat : {"netrc", "filezilla"})
+        {
+            const RunResult r = RunHost({"export", pszFormat, strTarget, "--force"});
+            EXPECT_EQ(r.nExit, 1) << strTarget;
+            EXPECT_NE(r.strErr.find("is the station file"), std::string::npos)
+                << strTarget << ": " << r.strErr;
+        }
+    }
+    EXPECT_EQ(ReadFileBytes(m_home.StationFile()), strBefore);
+    EXPECT_EQ(ReadFileBytes(strDamaged), "old damage");
+    EXPECT_FALSE(fs::exists(m_home.StationFile() + ".new"));
+    EXPECT_FALSE(fs::exists(m_home.StationFile() + ".damaged"));
+    EXPECT_EQ(List(), std::vector<std::string>{"keep"});
 }
 
 } // namespace
