@@ -723,7 +723,7 @@ TEST_F(HostImport, AStationAddedMeanwhileIsDecidedUnderTheLock)
     const std::string strPath =
         WriteInput("machine racer.example login a\nmachine other.example login b\n");
     fs::create_directories(m_home.ZarvoDir());
-    const int fdLock = open((m_home.StationFile() + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+    const int fdLock = open((m_home.StationFile() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fdLock, 0);
     ASSERT_EQ(flock(fdLock, LOCK_EX), 0);
 
