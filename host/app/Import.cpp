@@ -1,5 +1,7 @@
 #include "Import.h"
 
+#include <windows.h>
+
 #include "CodePageText.h"
 #include "HostOutput.h"
 #include "HostText.h"
@@ -74,13 +76,13 @@ struct CSummary
     }
 };
 
-// The site's texts in the system code page; false with the reason when one cannot be shown
-// there.
-bool ToStation(const CSite& site, CStationIn& station, std::string& strError)
+// The site's texts in the system code page, taken over from it; false with the reason when
+// one cannot be shown there.
+bool ToStation(CSite& site, CStationIn& station, std::string& strError)
 {
     struct Field
     {
-        const std::string& strIn;
+        std::string& strIn;
         std::string& strOut;
         const char* pszWhat;
     };
@@ -91,8 +93,15 @@ bool ToStation(const CSite& site, CStationIn& station, std::string& strError)
         {site.m_strPassword, station.m_strPassword, "the password"},
         {site.m_strMemo, station.m_strMemo, "the comment"},
     };
+    // In a UTF-8 code page the texts stand as they are once they are checked.
+    const bool bUtf8 = GetACP() == CP_UTF8;
     for (const Field& field : fields)
     {
+        if (bUtf8 && IsUtf8(field.strIn))
+        {
+            field.strOut = std::move(field.strIn);
+            continue;
+        }
         std::optional<std::string> converted = Utf8ToSystem(field.strIn);
         if (!converted)
         {
@@ -296,7 +305,9 @@ int ImportStations(const CStationModule& module, const CCommandLine& cmd)
             }
             else if (!ToStation(site, station, strError))
             {
-                station.m_strName = std::move(site.m_strName);
+                // The name as the file gives it, when it has not been taken over yet.
+                if (station.m_strName.empty())
+                    station.m_strName = std::move(site.m_strName);
                 station.m_strSkip = strError;
             }
             else
