@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <filesystem>
@@ -778,6 +779,42 @@ TEST_F(HostImport, ExportNeverWritesOverTheStationFileOrWhatLivesByIt)
     EXPECT_FALSE(fs::exists(m_home.StationFile() + ".new"));
     EXPECT_FALSE(fs::exists(m_home.StationFile() + ".damaged"));
     EXPECT_EQ(List(), std::vector<std::string>{"keep"});
+}
+
+} // namespace
+
+namespace
+{
+
+// Under a file-size limit every write past it fails as on a full disk: the command says so and
+// leaves nothing behind, where the limit's signal used to end it halfway.
+TEST_F(HostImport, AFileSizeLimitIsAFailedWriteNotTheEnd)
+{
+    for (int i = 0; i < 20; ++i)
+        Add("station " + std::to_string(i), "h" + std::to_string(i) + ".example", "u", "pw");
+    const std::string strBefore = ReadFileBytes(m_home.StationFile());
+    const std::string strOut = m_home.Root() + "/out.xml";
+
+    struct rlimit saved = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limit = saved;
+    limit.rlim_cur = strBefore.size();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const RunResult add = RunHost({"add", "one more", "--ip", "h.example", "--memo", "m"});
+    const RunResult exported = RunHost({"export", "filezilla", strOut, "--with-passwords"});
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_EQ(add.nExit, 1) << add.strErr;
+    EXPECT_NE(add.strErr.find("cannot update the station file"), std::string::npos) << add.strErr;
+    EXPECT_EQ(ReadFileBytes(m_home.StationFile()), strBefore);
+    EXPECT_EQ(exported.nExit, 1) << exported.strErr;
+    EXPECT_NE(exported.strErr.find("cannot write " + strOut), std::string::npos)
+        << exported.strErr;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_home.Root()))
+        EXPECT_EQ(entry.path().filename().string().find(".corvane-export"), std::string::npos)
+            << entry.path();
+    EXPECT_FALSE(fs::exists(strOut));
+    EXPECT_FALSE(fs::exists(m_home.StationFile() + ".new"));
 }
 
 } // namespace
