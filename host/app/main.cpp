@@ -10,6 +10,7 @@
 #include "StationFields.h"
 #include "StationModule.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -258,6 +259,8 @@ const Command* FindCommand(const std::string& strName)
 
 int main(int argc, char** argv)
 {
+    // A file-size limit then fails the write, as a full disk does, instead of ending the host.
+    signal(SIGXFSZ, SIG_IGN);
     const CCommandLine cmd = ParseCommandLine(argc, argv);
     if (cmd.m_bHelp)
     {
