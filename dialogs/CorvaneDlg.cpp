@@ -2,6 +2,7 @@
 
 #include "Corvane.h"
 #include "FTPInfo.h"
+#include "ManagerNotify.h"
 #include "NewFTPStationDlg.h"
 
 #include <ZarvoCommon.h>
@@ -71,10 +72,23 @@ CString DescribeFileError(DWORD dwError)
     }
 }
 
+// After a save that met names another program added: which ones, "Foo and foo; ...".
+CString DescribeClashes(const std::vector<CFTPTreeCtrl::CNameClash>& arrClashes)
+{
+    CString strNames;
+    for (const CFTPTreeCtrl::CNameClash& nameClash : arrClashes)
+    {
+        if (!strNames.IsEmpty())
+            strNames += "; ";
+        strNames += nameClash.strMine + " and " + nameClash.strTheirs;
+    }
+    return strNames;
+}
+
 } // namespace
 
 CCorvaneDlg::CCorvaneDlg(CWnd* pParent)
-    : CDialog(UINT(IDD), pParent), m_nPort(0), m_bAnonymous(FALSE)
+    : CDialog(UINT(IDD), pParent), m_hWndNotify(nullptr), m_nPort(0), m_bAnonymous(FALSE)
 {
 }
 
@@ -366,6 +380,9 @@ BOOL CCorvaneDlg::OnApply()
 
     CObject* pOld = nullptr;
     m_treeFTP.m_mapFTPInfo.Lookup(strOldName, pOld);
+    // The save merges by where each record came from: a rename carries what another program
+    // changed meanwhile, a new station is judged against the names it added.
+    const CString strFrom = pOld != nullptr ? strOldName : CString();
     // A password nobody touched is kept as it was stored, sealed form included: one that this
     // user's key cannot open shows as empty, and must not be destroyed by an Apply.
     if (pOld != nullptr && !m_bPasswordEdited)
@@ -385,6 +402,7 @@ BOOL CCorvaneDlg::OnApply()
         // The key and the item keep their letter case; the record takes the typed one.
         m_treeFTP.m_mapFTPInfo.SetAt(strOldName, pInfo);
     }
+    m_treeFTP.NoteStored(bRename ? m_strFTPName : strOldName, strFrom);
 
     SetEdited(FALSE);
     m_bPasswordEdited = FALSE;
@@ -478,9 +496,15 @@ void CCorvaneDlg::OnConnect()
     // selected nothing is stored, and nothing is connected.
     if (!OnApply())
         return;
+    // The name as the tree shows it.
+    CString strName = m_treeFTP.GetItemText(m_treeFTP.GetNextItem(nullptr, TVGN_CARET));
     // Under the lock, merged with what others wrote meanwhile; the lock is released on return.
-    if (!m_treeFTP.SaveMerging())
+    // The station connected to is written whatever another program did to it, so that the
+    // host finds it.
+    if (!m_treeFTP.SaveMerging(CFTPTreeCtrl::clashRefuse, strName))
     {
+        if (TellNameClashes())
+            return;
         // The host would read a station the file does not hold: it is told nothing, and the
         // station stays applied for the next try.
         CString strText = LoadText("IDS_CONNECTSAVEFAILED",
@@ -492,9 +516,9 @@ void CCorvaneDlg::OnConnect()
         return;
     }
     m_bEnded = TRUE;
+    TellDamageAtSave();
 
-    // The name as the tree shows it. The lock is free again: the host may call every export.
-    CString strName = m_treeFTP.GetItemText(m_treeFTP.GetNextItem(nullptr, TVGN_CARET));
+    // The lock is free again: the host may call every export.
     ::SendMessage(m_hWndNotify, WM_FTPSTATION_CONNECT, 0, reinterpret_cast<LPARAM>(&strName));
     CDialog::OnOK();
 }
@@ -506,6 +530,8 @@ void CCorvaneDlg::OnCancel()
         return;
     if (!m_treeFTP.SaveMerging())
     {
+        if (TellNameClashes())
+            return;
         // Ending now would lose every change of the run: the user decides, and No leaves the
         // dialog as it stands, so that the cause can be removed and Close pressed again.
         CString strText = LoadText("IDS_CLOSESAVEFAILED",
@@ -515,8 +541,35 @@ void CCorvaneDlg::OnCancel()
         if (AfxMessageBox(strText, MB_YESNO, 0) != IDYES)
             return;
     }
+    else
+        TellDamageAtSave();
     m_bEnded = TRUE;
     CDialog::OnCancel();
+}
+
+BOOL CCorvaneDlg::TellNameClashes()
+{
+    if (m_treeFTP.GetNameClashes().empty())
+        return FALSE;
+    CString strText = LoadText("IDS_SAVECLASH",
+                               "While the manager was open another program added stations "
+                               "whose names differ only in letter case from names added or "
+                               "renamed here: {names}. Nothing was written; rename the station "
+                               "here and try again.");
+    strText.Replace("{names}", DescribeClashes(m_treeFTP.GetNameClashes()));
+    AfxMessageBox(strText, MB_OK, 0);
+    return TRUE;
+}
+
+void CCorvaneDlg::TellDamageAtSave()
+{
+    if (!m_treeFTP.WasFoundDamagedAtSave())
+        return;
+    AfxMessageBox(LoadText("IDS_SAVEDAMAGED",
+                           "The station file was damaged while the manager was open. A copy of "
+                           "the damaged file was kept beside it, and every station the manager "
+                           "holds was written, those missing from the damaged file included."),
+                  MB_OK, 0);
 }
 
 void CCorvaneDlg::OnCloseButton()
@@ -530,7 +583,15 @@ INT_PTR CCorvaneDlg::DoModal()
     // The display went away with the dialog open (the terminal closed, the host was told to
     // end): nobody is there to ask, so the unapplied edits go and the rest is kept. A save
     // that fails has nobody to tell either.
-    if (m_bLoaded && !m_bEnded)
-        m_treeFTP.SaveMerging();
+    // A station whose name another program added meanwhile in other letter case is saved under
+    // a free name, and the host is told.
+    if (m_bLoaded && !m_bEnded && m_treeFTP.SaveMerging(CFTPTreeCtrl::clashRename) &&
+        m_hWndNotify != nullptr)
+    {
+        for (const CFTPTreeCtrl::CNameClash& nameClash : m_treeFTP.GetNameClashes())
+            ::SendMessage(m_hWndNotify, WM_FTPSTATION_RENAMED,
+                          reinterpret_cast<WPARAM>(&nameClash.strMine),
+                          reinterpret_cast<LPARAM>(&nameClash.strSavedAs));
+    }
     return nResult;
 }

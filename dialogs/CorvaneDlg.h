@@ -76,6 +76,12 @@ private:
     // ignored.
     BOOL IsNameTaken(const CString& strName, HTREEITEM hOwn);
 
+    // After a failed save: the names another program added that clash with names added or
+    // renamed here are told, and TRUE; FALSE when the save failed otherwise.
+    BOOL TellNameClashes();
+    // After a save: tells that the file was found damaged, if it was.
+    void TellDamageAtSave();
+
     // The user typed into the password since the selection filled it, or checked Anonymous:
     // until then Apply keeps the stored password as it was read.
     BOOL m_bPasswordEdited = FALSE;

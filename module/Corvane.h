@@ -112,6 +112,8 @@ typedef struct tagFTPSTATIONCHANGE
 #define FTPOUTCOME_REPLACED 2
 #define FTPOUTCOME_SKIPPED 3
 #define FTPOUTCOME_FAILED 4
+// The station file could not be read (or locked): no change was tried.
+#define FTPOUTCOME_NOT_TRIED 5
 
 #define FTPBATCH_DRY_RUN 0x1
 
@@ -156,8 +158,9 @@ extern "C"
     // applies every change in order, each seeing the ones before it, saves once and releases
     // the lock. Every change gets its outcome in dwOutcome and dwError. A batch that changes
     // nothing writes nothing. Returns ERROR_SUCCESS, or why the file could not be read or
-    // written: then the file is exactly as it was, and every change that would have been done
-    // reports FTPOUTCOME_FAILED with that code. With FTPBATCH_DRY_RUN the outcomes are decided
+    // written: then the file is exactly as it was, and every change reports
+    // FTPOUTCOME_NOT_TRIED (the file could not be read) or, when it would have been done,
+    // FTPOUTCOME_FAILED with that code (it could not be written). With FTPBATCH_DRY_RUN the outcomes are decided
     // against the file as it is and nothing is locked, created or written.
     DWORD ApplyFTPStationChanges(DWORD dwFlags, FTPSTATIONCHANGE* pChanges, DWORD nChanges);
     typedef DWORD (*PFN_APPLYFTPSTATIONCHANGES)(DWORD dwFlags, FTPSTATIONCHANGE* pChanges,

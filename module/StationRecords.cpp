@@ -74,18 +74,21 @@ public:
         }
     }
 
-    // The stored name equal to lpszName in any letter case, or null.
-    const CString* Find(LPCSTR lpszName) const
+    // The stored name whose key is strKey (CaseKey), or null.
+    const CString* FindKey(const std::string& strKey) const
     {
-        const auto it = m_mapNames.find(CaseKey(lpszName));
+        const auto it = m_mapNames.find(strKey);
         return it != m_mapNames.end() ? &it->second : nullptr;
     }
+    // The stored name equal to lpszName in any letter case, or null.
+    const CString* Find(LPCSTR lpszName) const { return FindKey(CaseKey(lpszName)); }
 
-    void Add(const CString& strName)
+    void AddKey(std::string&& strKey, const CString& strName)
     {
-        if (!m_mapNames.emplace(CaseKey(strName), strName).second)
+        if (!m_mapNames.emplace(std::move(strKey), strName).second)
             m_bHasTwins = true;
     }
+    void Add(const CString& strName) { AddKey(CaseKey(strName), strName); }
 
     // Forgets strName, and lets another stored name of the same key stand for it.
     void Remove(const CString& strName, CFTPTreeCtrl& store)
@@ -213,12 +216,14 @@ private:
     void Add(FTPSTATIONCHANGE& change)
     {
         CString strName = change.lpszName;
-        if (const CString* pTaken = m_index.Find(strName))
+        std::string strKey = CaseKey(strName);
+        if (const CString* pTaken = m_index.FindKey(strKey))
         {
             switch (change.dwFlags)
             {
             case FTPTAKEN_RENAME:
                 strName = m_index.FreeName(change.lpszName);
+                strKey = CaseKey(strName);
                 change.dwOutcome = FTPOUTCOME_RENAMED;
                 CopyResultName(change, strName);
                 break;
@@ -229,6 +234,9 @@ private:
                 CopyResultName(change, strTaken);
                 m_index.Remove(strTaken, m_store);
                 RemoveStation(m_store, strTaken);
+                // A file that holds names of one key may hold this very spelling too: the
+                // map's key is exact, and the new record takes its place.
+                RemoveStation(m_store, strName);
                 break;
             }
             default:
@@ -247,11 +255,9 @@ private:
         pInfo->m_strPassword = OrEmpty(change.lpszPassword);
         pInfo->m_strMemo = OrEmpty(change.lpszMemo);
         SetAnonymous(*pInfo, change.bAnonymous);
-        // A name that a record under another spelling held stays that record's: the map's
-        // key is exact.
-        RemoveStation(m_store, strName);
+        // Every name stored has its key in the index, so a name not found there is not stored.
         m_store.m_mapFTPInfo.SetAt(strName, pInfo.release());
-        m_index.Add(strName);
+        m_index.AddKey(std::move(strKey), strName);
         m_bChanged = true;
     }
 
@@ -437,7 +443,7 @@ extern "C" DWORD ApplyFTPStationChanges(DWORD dwFlags, FTPSTATIONCHANGE* pChange
                 const DWORD dwError = store.GetLoadError();
                 for (DWORD i = 0; i < nChanges; ++i)
                 {
-                    pChanges[i].dwOutcome = FTPOUTCOME_FAILED;
+                    pChanges[i].dwOutcome = FTPOUTCOME_NOT_TRIED;
                     pChanges[i].dwError = dwError;
                 }
                 return dwError;

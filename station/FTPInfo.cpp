@@ -64,6 +64,11 @@ BOOL CFTPInfo::HasSameValues(CFTPInfo& other)
         m_strUserName != other.m_strUserName || m_strMemo != other.m_strMemo ||
         (m_bAnonymous != FALSE) != (other.m_bAnonymous != FALSE))
         return FALSE;
+    return HasSamePassword(other);
+}
+
+BOOL CFTPInfo::HasSamePassword(CFTPInfo& other)
+{
     // The same sealed bytes, unchanged on both sides, hold the same password: no need to open.
     const auto unchanged = [](const CFTPInfo& info)
     {

@@ -43,6 +43,8 @@ public:
     // Every member equal to other's, passwords compared in the clear (opened where needed; one
     // that cannot be opened is compared by its sealed form).
     BOOL HasSameValues(CFTPInfo& other);
+    // The password alone compared so: a password sealed anew from the same text is the same.
+    BOOL HasSamePassword(CFTPInfo& other);
 
     CString m_strName;
     CString m_strIP;

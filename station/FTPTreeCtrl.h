@@ -10,6 +10,11 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+class CMergeSide;
+struct CMergedStations;
 
 class CFTPTreeCtrl : public CTreeCtrl
 {
@@ -55,13 +60,44 @@ public:
 
     // The save of a store that lived while others may have written the file. Under the lock it
     // reads the file again. When its bytes are those this store loaded, it saves exactly as
-    // SerializeStations(FALSE) does. Otherwise it writes the file as it is now, merged with
-    // every station this store added, changed in value or deleted since the load (a rename
-    // deletes the old name), this store winning every conflict; the current name is this
-    // store's. A store whose load failed merges onto the file the same way, so it never writes
-    // over stations it could not read. The lock is released before it returns. TRUE when the
-    // file was written; GetSaveError says why not, and then nothing was written.
-    BOOL SaveMerging();
+    // SerializeStations(FALSE) does. Otherwise it writes the file as it is now, merged field
+    // by field with what this store did since the load: each field of a station that this store
+    // changed in value takes this store's value, every other field stays as the file holds it
+    // now. A station this store deleted stays deleted; one it changed that another writer
+    // deleted comes back with this store's record, as does lpszKeep's station and, when the
+    // file is damaged now, every station the damage hides. A rename (NoteStored) carries what
+    // another writer changed in the old name onto the new one. A station this store added or
+    // renamed whose name equals, letter case ignored, a name another writer added meanwhile is
+    // a clash (GetNameClashes): clashRefuse writes nothing and fails with
+    // ERROR_ALREADY_EXISTS, clashRename saves it as "NAME (2)" (or the first number free). The
+    // current name is this store's. A store whose load failed merges onto the file the same
+    // way, so it never writes over stations it could not read. The lock is released before it
+    // returns. TRUE when the file was written; GetSaveError says why not, and then nothing was
+    // written.
+    enum SaveClash
+    {
+        clashRefuse,
+        clashRename
+    };
+    BOOL SaveMerging(SaveClash clash = clashRefuse, LPCTSTR lpszKeep = nullptr);
+
+    // Tells a long-lived store where the record just stored under strName comes from: the
+    // station loaded as strFrom (the old name of a rename, or strName itself), or none when
+    // strFrom is empty (a station made here).
+    void NoteStored(const CString& strName, const CString& strFrom);
+
+    // A station of this store's that met another writer's name at the last SaveMerging: this
+    // store's name, the other writer's, and the name it was saved as (empty when refused).
+    struct CNameClash
+    {
+        CString strMine;
+        CString strTheirs;
+        CString strSavedAs;
+    };
+    const std::vector<CNameClash>& GetNameClashes() const { return m_arrClashes; }
+    // The file read at the last SaveMerging was damaged: no station missing from it was taken
+    // for deleted, and the damaged file was kept aside before the save.
+    BOOL WasFoundDamagedAtSave() const { return m_bDamagedAtSave; }
 
     // Holds the station file's lock until the store is destroyed, so that a load and the save
     // that follows it are one step for every other store. FALSE when it stays busy or cannot be
@@ -87,10 +123,21 @@ private:
     static DWORD ReadStationFile(const CString& strPath, std::string& strBytes);
     // Reads an archive held in memory; damage is kept as a load of the file keeps it.
     void LoadFromBytes(const std::string& strBytes);
-    DWORD SaveMerged(const CString& strPath, const std::string& strNow);
+    // The merge itself, over what this store loaded and the file now: the stations to write,
+    // in their order. FALSE when a record of either could not be built (the quick way then
+    // gives up); m_arrClashes lists any clash.
+    BOOL Merge(CMergeSide& base, CMergeSide& now, BOOL bNowDamaged, SaveClash clash,
+               LPCTSTR lpszKeep, CMergedStations& merged);
+    // Writes what a merge gave, unless it met a clash it may not rename (ERROR_ALREADY_EXISTS).
+    // bDuplicate: a name came twice, and nothing was written.
+    DWORD SaveMergedStations(const CString& strPath, CMergedStations& merged, BOOL bNowDamaged,
+                             BOOL& bDuplicate);
+    DWORD SaveMerged(const CString& strPath, const std::string& strNow, SaveClash clash,
+                     LPCTSTR lpszKeep);
     // The same merge for files this plain reading understands whole, building only the
     // stations another writer changed: FALSE (nothing done) for any other file.
-    BOOL SaveMergedQuickly(const CString& strPath, const std::string& strNow, DWORD& dwError);
+    BOOL SaveMergedQuickly(const CString& strPath, const std::string& strNow, SaveClash clash,
+                           LPCTSTR lpszKeep, DWORD& dwError);
     DWORD SaveStations(const CString& strPath);
     DWORD KeepDamagedFile(const CString& strPath);
 
@@ -114,6 +161,11 @@ private:
     // How many stations that load entered into an empty store (fewer than the file lists when
     // a name came twice); -1 when unknown.
     INT_PTR m_nLoadedStations = -1;
+    // For SaveMerging: a key whose record stands for another station of the load (a rename),
+    // or for none (empty: made here). Keys that are their own origin are not listed.
+    std::unordered_map<std::string, std::string> m_mapOrigins;
+    std::vector<CNameClash> m_arrClashes;
+    BOOL m_bDamagedAtSave = FALSE;
     // While a load reads the station file: its length, known already, which bounds what the
     // file's count of stations may claim; 0 otherwise (Serialize then asks the file).
     ULONGLONG m_nLoadingBytes = 0;

@@ -1,15 +1,19 @@
 // The save of the manager dialog's store, which lives for minutes while exports (of this host
-// or another) may write the file: what they wrote meanwhile is kept.
+// or another) may write the file: what they wrote meanwhile is kept, field by field.
 #include "FTPInfo.h"
 #include "FTPTreeCtrl.h"
 #include "PasswordSeal.h"
 #include "StationScan.h"
 
+#include <mbstring.h>
+
+#include <functional>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace
@@ -56,49 +60,180 @@ private:
     CString m_strKey;
 };
 
-// The stations of a scanned file found by name, mostly in the order they are listed (as
-// CInOrder does for a store); the names are known to be distinct.
-class CBytesInOrder
-{
-public:
-    explicit CBytesInOrder(const std::vector<CStationBytes>& arrStations)
-        : m_arrStations(arrStations)
-    {
-    }
-
-    const CStationBytes* Find(std::string_view name)
-    {
-        for (size_t i = m_nNext; i < m_arrStations.size() && i < m_nNext + 4; ++i)
-            if (m_arrStations[i].name == name)
-            {
-                m_nNext = i + 1;
-                return &m_arrStations[i];
-            }
-        if (m_mapByName.empty() && !m_arrStations.empty())
-        {
-            m_mapByName.reserve(m_arrStations.size());
-            for (const CStationBytes& station : m_arrStations)
-                m_mapByName.emplace(station.name, &station);
-        }
-        const auto it = m_mapByName.find(name);
-        return it != m_mapByName.end() ? it->second : nullptr;
-    }
-
-private:
-    const std::vector<CStationBytes>& m_arrStations;
-    size_t m_nNext = 0;
-    std::unordered_map<std::string_view, const CStationBytes*, CKeyedNameHash> m_mapByName;
-};
-
 CString ToCString(std::string_view str)
 {
     return CString(str.data(), static_cast<int>(str.size()));
 }
 
+std::string_view View(const CString& str)
+{
+    return std::string_view(str, static_cast<size_t>(str.GetLength()));
+}
+
+// The comparison Add makes.
+bool SameIgnoringCase(const CString& str1, const CString& str2)
+{
+    return _mbsicmp(reinterpret_cast<const unsigned char*>(static_cast<LPCSTR>(str1)),
+                    reinterpret_cast<const unsigned char*>(static_cast<LPCSTR>(str2))) == 0;
+}
+
+// mine's record with every field it changed since base, over theirs: a new record, or theirs
+// itself when mine changed nothing.
+CFTPInfo* MergeFields(CFTPInfo& base, CFTPInfo& mine, CFTPInfo& theirs,
+                      std::vector<std::unique_ptr<CFTPInfo>>& arrOwned)
+{
+    if (mine.HasSameValues(base))
+        return &theirs;
+    arrOwned.emplace_back(theirs.Clone());
+    CFTPInfo& merged = *arrOwned.back();
+    if (mine.m_strName != base.m_strName)
+        merged.m_strName = mine.m_strName;
+    if (mine.m_strIP != base.m_strIP)
+        merged.m_strIP = mine.m_strIP;
+    if (mine.m_nPort != base.m_nPort)
+        merged.m_nPort = mine.m_nPort;
+    if (mine.m_strUserName != base.m_strUserName)
+        merged.m_strUserName = mine.m_strUserName;
+    if (!mine.HasSamePassword(base))
+        merged.TakeOverPassword(mine);
+    if (mine.m_strMemo != base.m_strMemo)
+        merged.m_strMemo = mine.m_strMemo;
+    if ((mine.m_bAnonymous != FALSE) != (base.m_bAnonymous != FALSE))
+        merged.m_bAnonymous = mine.m_bAnonymous;
+    return &merged;
+}
+
 } // namespace
 
-BOOL CFTPTreeCtrl::SaveMerging()
+// One side of a merge as a file held it (what the store loaded, or the file now): its stations
+// in the file's order, found by name mostly in that order, as CInOrder finds them.
+class CMergeSide
 {
+public:
+    static constexpr size_t npos = static_cast<size_t>(-1);
+
+    // From a plain reading of the bytes: a record is built only when asked for.
+    CMergeSide(std::vector<CStationBytes>&& arrStations,
+               std::function<CFTPInfo*(const CStationBytes&)> fnBuild)
+        : m_arrStations(std::move(arrStations)), m_fnBuild(std::move(fnBuild))
+    {
+        m_arrNames.reserve(m_arrStations.size());
+        for (const CStationBytes& station : m_arrStations)
+            m_arrNames.push_back(station.name);
+    }
+
+    // From a store loaded from the bytes; it must outlive this side.
+    explicit CMergeSide(CFTPTreeCtrl& store)
+    {
+        const size_t nCount = static_cast<size_t>(store.m_mapFTPInfo.GetCount());
+        m_arrKeys.reserve(nCount);
+        m_arrRecords.reserve(nCount);
+        POSITION pos = store.m_mapFTPInfo.GetStartPosition();
+        while (pos != nullptr)
+        {
+            CString strName;
+            CObject* pObject = nullptr;
+            store.m_mapFTPInfo.GetNextAssoc(pos, strName, pObject);
+            m_arrKeys.push_back(std::move(strName));
+            m_arrRecords.push_back(static_cast<CFTPInfo*>(pObject));
+        }
+        // Only now: a short name lives inside its string, which the vector may have moved.
+        m_arrNames.reserve(m_arrKeys.size());
+        for (const CString& strKey : m_arrKeys)
+            m_arrNames.push_back(View(strKey));
+    }
+
+    size_t GetCount() const { return m_arrNames.size(); }
+    std::string_view NameAt(size_t i) const { return m_arrNames[i]; }
+
+    size_t Find(std::string_view name)
+    {
+        for (size_t i = m_nNext; i < m_arrNames.size() && i < m_nNext + 4; ++i)
+            if (m_arrNames[i] == name)
+            {
+                m_nNext = i + 1;
+                return i;
+            }
+        if (m_mapByName.empty() && !m_arrNames.empty())
+        {
+            m_mapByName.reserve(m_arrNames.size());
+            for (size_t i = 0; i < m_arrNames.size(); ++i)
+                m_mapByName.emplace(m_arrNames[i], i);
+        }
+        const auto it = m_mapByName.find(name);
+        return it != m_mapByName.end() ? it->second : npos;
+    }
+
+    // Look-ups in another order follow: from the start again.
+    void Rewind() { m_nNext = 0; }
+
+    // The station's record: nullptr when its bytes do not build one.
+    CFTPInfo* RecordAt(size_t i)
+    {
+        if (!m_arrRecords.empty())
+            return m_arrRecords[i];
+        CFTPInfo* pInfo = m_fnBuild(m_arrStations[i]);
+        if (pInfo == nullptr)
+            m_bFailed = true;
+        else
+            m_arrBuilt.emplace_back(pInfo);
+        return pInfo;
+    }
+
+    // Station i of one side and j of the other hold the same values; for two plain readings,
+    // the same bytes.
+    static bool Same(CMergeSide& side1, size_t i, CMergeSide& side2, size_t j)
+    {
+        if (!side1.m_arrStations.empty() && !side2.m_arrStations.empty())
+            return side1.m_arrStations[i].fields == side2.m_arrStations[j].fields;
+        CFTPInfo* p1 = side1.RecordAt(i);
+        CFTPInfo* p2 = side2.RecordAt(j);
+        return p1 != nullptr && p2 != nullptr && p1->HasSameValues(*p2);
+    }
+
+    bool Failed() const { return m_bFailed; }
+
+private:
+    std::vector<CStationBytes> m_arrStations;
+    std::function<CFTPInfo*(const CStationBytes&)> m_fnBuild;
+    std::vector<CString> m_arrKeys;
+    std::vector<CFTPInfo*> m_arrRecords;
+    std::vector<std::string_view> m_arrNames;
+    std::vector<std::unique_ptr<CFTPInfo>> m_arrBuilt;
+    size_t m_nNext = 0;
+    std::unordered_map<std::string_view, size_t, CKeyedNameHash> m_mapByName;
+    bool m_bFailed = false;
+};
+
+// What a merge writes: each station's key and record, in the file's order. The records are
+// borrowed from the store and the sides, except those the merge made.
+struct CMergedStations
+{
+    std::vector<std::pair<CString, CFTPInfo*>> arrStations;
+    std::vector<std::unique_ptr<CFTPInfo>> arrOwned;
+};
+
+void CFTPTreeCtrl::NoteStored(const CString& strName, const CString& strFrom)
+{
+    std::string strOrigin;
+    if (!strFrom.IsEmpty())
+    {
+        const auto it = m_mapOrigins.find(std::string(View(strFrom)));
+        strOrigin = it != m_mapOrigins.end() ? it->second : std::string(View(strFrom));
+        if (it != m_mapOrigins.end() && strFrom != strName)
+            m_mapOrigins.erase(it);
+    }
+    const std::string strKey(View(strName));
+    if (!strFrom.IsEmpty() && strOrigin == strKey)
+        m_mapOrigins.erase(strKey);
+    else
+        m_mapOrigins[strKey] = strOrigin;
+}
+
+BOOL CFTPTreeCtrl::SaveMerging(SaveClash clash, LPCTSTR lpszKeep)
+{
+    m_arrClashes.clear();
+    m_bDamagedAtSave = FALSE;
     try
     {
         const PasswordSeal::CKeyHold hold;
@@ -115,8 +250,8 @@ BOOL CFTPTreeCtrl::SaveMerging()
         }
         else if (!m_bLoadFailed && m_bLoadedKnown && strNow == m_strLoaded)
             m_dwSaveError = SaveStations(strPath);
-        else if (!SaveMergedQuickly(strPath, strNow, m_dwSaveError))
-            m_dwSaveError = SaveMerged(strPath, strNow);
+        else if (!SaveMergedQuickly(strPath, strNow, clash, lpszKeep, m_dwSaveError))
+            m_dwSaveError = SaveMerged(strPath, strNow, clash, lpszKeep);
     }
     catch (const std::bad_alloc&)
     {
@@ -130,71 +265,234 @@ BOOL CFTPTreeCtrl::SaveMerging()
     return m_dwSaveError == ERROR_SUCCESS ? TRUE : FALSE;
 }
 
-DWORD CFTPTreeCtrl::SaveMerged(const CString& strPath, const std::string& strNow)
+BOOL CFTPTreeCtrl::Merge(CMergeSide& base, CMergeSide& now, BOOL bNowDamaged, SaveClash clash,
+                         LPCTSTR lpszKeep, CMergedStations& merged)
 {
-    // What this store started from.
+    m_arrClashes.clear();
+    auto& arrResult = merged.arrStations;
+    arrResult.reserve(now.GetCount() + 1);
+
+    // The notes of this store's keys: each origin that is a station of the load, with the key
+    // that now holds it (a rename); and every key whose record came from elsewhere.
+    std::unordered_map<std::string_view, CString, CKeyedNameHash> mapRenamedTo;
+    std::unordered_map<std::string_view, const std::string*, CKeyedNameHash> mapOriginOf;
+    for (const auto& [strKey, strOrigin] : m_mapOrigins)
+    {
+        const CString strName(strKey.data(), static_cast<int>(strKey.size()));
+        if (::Find(*this, strName) == nullptr)
+            continue;
+        mapOriginOf.emplace(strKey, &strOrigin);
+        if (!strOrigin.empty() && base.Find(strOrigin) != CMergeSide::npos)
+            mapRenamedTo.emplace(strOrigin, strName);
+    }
+    base.Rewind();
+
+    // The file now, in its order: each station another writer added stays; one of the load
+    // stays unless this store deleted it or renamed it away, and takes the fields this store
+    // changed.
+    std::vector<size_t> arrAddedByThem;
+    CInOrder mine(*this);
+    INT_PTR nMineInFile = 0;
+    for (size_t j = 0; j < now.GetCount(); ++j)
+    {
+        const std::string_view name = now.NameAt(j);
+        const size_t nBase = base.Find(name);
+        if (nBase == CMergeSide::npos)
+        {
+            arrAddedByThem.push_back(j);
+            CFTPInfo* pTheirs = now.RecordAt(j);
+            if (pTheirs == nullptr)
+                return FALSE;
+            arrResult.emplace_back(ToCString(name), pTheirs);
+            continue;
+        }
+        // Renamed here: written under its new name, after these.
+        if (!mapRenamedTo.empty() && mapRenamedTo.contains(name))
+            continue;
+        const CString strName = ToCString(name);
+        CFTPInfo* pMine = mine.Find(strName);
+        if (pMine == nullptr || (!mapOriginOf.empty() && mapOriginOf.contains(name)))
+            // Deleted here, or its name given to another station.
+            continue;
+        ++nMineInFile;
+        CFTPInfo* pResult = pMine;
+        if (!CMergeSide::Same(base, nBase, now, j))
+        {
+            CFTPInfo* pBase = base.RecordAt(nBase);
+            CFTPInfo* pTheirs = now.RecordAt(j);
+            if (pBase == nullptr || pTheirs == nullptr)
+                return FALSE;
+            pResult = MergeFields(*pBase, *pMine, *pTheirs, merged.arrOwned);
+        }
+        if (base.Failed() || now.Failed())
+            return FALSE;
+        arrResult.emplace_back(strName, pResult);
+    }
+
+    // Then, in this store's order, what the file now does not hold as this store's: stations
+    // added or renamed here, and stations of the load that another writer deleted while this
+    // store changed them (or that damage hides, or that must stay). One left untouched that
+    // another writer deleted stays deleted.
+    std::vector<size_t> arrNew;
+    if (nMineInFile < m_mapFTPInfo.GetCount())
+    {
+        base.Rewind();
+        now.Rewind();
+        POSITION pos = m_mapFTPInfo.GetStartPosition();
+        while (pos != nullptr)
+        {
+            CString strKey;
+            CObject* pObject = nullptr;
+            m_mapFTPInfo.GetNextAssoc(pos, strKey, pObject);
+            CFTPInfo* pMine = static_cast<CFTPInfo*>(pObject);
+            const std::string_view key = View(strKey);
+            const auto itOrigin = mapOriginOf.empty() ? mapOriginOf.end() : mapOriginOf.find(key);
+            const bool bNoted = itOrigin != mapOriginOf.end();
+            const std::string_view origin = bNoted ? std::string_view(*itOrigin->second) : key;
+            const size_t nBase = origin.empty() ? CMergeSide::npos : base.Find(origin);
+            const size_t nNow = nBase == CMergeSide::npos ? CMergeSide::npos : now.Find(origin);
+            if (!bNoted && nNow != CMergeSide::npos)
+                continue; // merged above
+            CFTPInfo* pResult = pMine;
+            if (nBase == CMergeSide::npos || origin != key)
+            {
+                // Added or renamed here: its name is judged against the other writers' below.
+                arrNew.push_back(arrResult.size());
+                if (nNow != CMergeSide::npos && !CMergeSide::Same(base, nBase, now, nNow))
+                {
+                    CFTPInfo* pBase = base.RecordAt(nBase);
+                    CFTPInfo* pTheirs = now.RecordAt(nNow);
+                    if (pBase == nullptr || pTheirs == nullptr)
+                        return FALSE;
+                    pResult = MergeFields(*pBase, *pMine, *pTheirs, merged.arrOwned);
+                }
+            }
+            else if (!bNowDamaged && (lpszKeep == nullptr || strKey != lpszKeep))
+            {
+                // Another writer deleted it: it comes back only when this store changed it.
+                CFTPInfo* pBase = base.RecordAt(nBase);
+                if (pBase == nullptr)
+                    return FALSE;
+                if (pMine->HasSameValues(*pBase))
+                    continue;
+            }
+            if (base.Failed() || now.Failed())
+                return FALSE;
+            arrResult.emplace_back(strKey, pResult);
+        }
+    }
+
+    // A name added or renamed here never lands beside one another writer added meanwhile that
+    // equals it in any letter case.
+    for (const size_t nNew : arrNew)
+        for (const size_t j : arrAddedByThem)
+        {
+            const CString strTheirs = ToCString(now.NameAt(j));
+            if (SameIgnoringCase(arrResult[nNew].first, strTheirs))
+            {
+                m_arrClashes.push_back({arrResult[nNew].first, strTheirs, CString()});
+                break;
+            }
+        }
+    if (m_arrClashes.empty() || clash == clashRefuse)
+        return TRUE;
+    // Saved as "NAME (2)", "NAME (3)", ...: the first that no station written has in any letter
+    // case.
+    size_t nClash = 0;
+    for (const size_t nNew : arrNew)
+    {
+        if (nClash == m_arrClashes.size() || arrResult[nNew].first != m_arrClashes[nClash].strMine)
+            continue;
+        CNameClash& nameClash = m_arrClashes[nClash++];
+        CString strFree;
+        for (int n = 2; strFree.IsEmpty(); ++n)
+        {
+            CString strCandidate;
+            strCandidate.Format("%s (%d)", static_cast<LPCSTR>(nameClash.strMine), n);
+            bool bTaken = false;
+            for (const auto& station : arrResult)
+                if (SameIgnoringCase(station.first, strCandidate))
+                {
+                    bTaken = true;
+                    break;
+                }
+            if (!bTaken)
+                strFree = strCandidate;
+        }
+        merged.arrOwned.emplace_back(arrResult[nNew].second->Clone());
+        merged.arrOwned.back()->m_strName = strFree;
+        arrResult[nNew] = {strFree, merged.arrOwned.back().get()};
+        nameClash.strSavedAs = strFree;
+    }
+    return TRUE;
+}
+
+DWORD CFTPTreeCtrl::SaveMergedStations(const CString& strPath, CMergedStations& merged,
+                                       BOOL bNowDamaged, BOOL& bDuplicate)
+{
+    bDuplicate = FALSE;
+    if (!m_arrClashes.empty() && m_arrClashes.front().strSavedAs.IsEmpty())
+        return ERROR_ALREADY_EXISTS;
+    // The result borrows its records; it never owns them.
+    CFTPTreeCtrl result;
+    result.m_strCurFTPName = m_strCurFTPName;
+    for (const CNameClash& nameClash : m_arrClashes)
+        if (result.m_strCurFTPName == nameClash.strMine)
+            result.m_strCurFTPName = nameClash.strSavedAs;
+    result.m_bDamaged = bNowDamaged;
+    const auto& arrStations = merged.arrStations;
+    result.m_mapFTPInfo.InitHashTable(
+        static_cast<UINT>(arrStations.size() + arrStations.size() / 2 + 17));
+    const auto release = [&result] { result.m_mapFTPInfo.RemoveAll(); };
+    for (const auto& [strName, pInfo] : arrStations)
+    {
+        CObject*& pEntry = result.m_mapFTPInfo[strName];
+        if (pEntry != nullptr)
+        {
+            // A name the file now lists twice: left to a load's reading of it.
+            release();
+            bDuplicate = TRUE;
+            return ERROR_SUCCESS;
+        }
+        pEntry = pInfo;
+    }
+    DWORD dwError = ERROR_SUCCESS;
+    try
+    {
+        dwError = result.SaveStations(strPath);
+    }
+    catch (...)
+    {
+        release();
+        throw;
+    }
+    release();
+    m_bDamagedAtSave = bNowDamaged;
+    return dwError;
+}
+
+DWORD CFTPTreeCtrl::SaveMerged(const CString& strPath, const std::string& strNow, SaveClash clash,
+                               LPCTSTR lpszKeep)
+{
+    // What this store started from, and the file as it is now.
     CFTPTreeCtrl base;
     if (!m_bLoadFailed && m_bLoadedKnown)
         base.LoadFromBytes(m_strLoaded);
-    // The file as it is now becomes the result, in its own order: each station stays, unless
-    // this store deleted it or changed it (then this store's record takes its place).
-    CFTPTreeCtrl merged;
-    merged.LoadFromBytes(strNow);
-    merged.m_strCurFTPName = m_strCurFTPName;
-    const auto changedHere = [](CFTPInfo& mine, CFTPInfo* pBase)
-    { return pBase == nullptr || !mine.HasSameValues(*pBase); };
-
-    CInOrder mine(*this);
-    CInOrder original(base);
-    INT_PTR nMineInFile = 0;
-    POSITION pos = merged.m_mapFTPInfo.GetStartPosition();
-    while (pos != nullptr)
-    {
-        CString strName;
-        CObject* pTheirs = nullptr;
-        // pos moves on first: the entry may go or be replaced below.
-        merged.m_mapFTPInfo.GetNextAssoc(pos, strName, pTheirs);
-        CFTPInfo* pMine = mine.Find(strName);
-        CFTPInfo* pBase = original.Find(strName);
-        if (pMine == nullptr)
-        {
-            if (pBase != nullptr)
-            {
-                merged.m_mapFTPInfo.RemoveKey(strName);
-                delete pTheirs;
-            }
-            continue;
-        }
-        ++nMineInFile;
-        if (changedHere(*pMine, pBase))
-        {
-            merged.m_mapFTPInfo.SetAt(strName, pMine->Clone());
-            delete pTheirs;
-        }
-    }
-    // Then what only this store holds: stations it added, or changed while another writer
-    // deleted them. One it left untouched that another writer deleted stays deleted.
-    if (nMineInFile < m_mapFTPInfo.GetCount())
-    {
-        CInOrder inFile(merged);
-        pos = m_mapFTPInfo.GetStartPosition();
-        while (pos != nullptr)
-        {
-            CString strName;
-            CObject* pObject = nullptr;
-            m_mapFTPInfo.GetNextAssoc(pos, strName, pObject);
-            if (inFile.Find(strName) != nullptr)
-                continue;
-            CFTPInfo* pMine = static_cast<CFTPInfo*>(pObject);
-            if (changedHere(*pMine, Find(base, strName)))
-                merged.m_mapFTPInfo.SetAt(strName, pMine->Clone());
-        }
-    }
-    return merged.SaveStations(strPath);
+    CFTPTreeCtrl now;
+    now.LoadFromBytes(strNow);
+    CMergeSide baseSide(base);
+    CMergeSide nowSide(now);
+    CMergedStations merged;
+    if (!Merge(baseSide, nowSide, now.m_bLoadDamaged, clash, lpszKeep, merged))
+        // Every record of a loaded store is there: nothing to build.
+        return ERROR_INVALID_DATA;
+    BOOL bDuplicate = FALSE;
+    const DWORD dwError = SaveMergedStations(strPath, merged, now.m_bLoadDamaged, bDuplicate);
+    return bDuplicate ? ERROR_INVALID_DATA : dwError;
 }
 
 BOOL CFTPTreeCtrl::SaveMergedQuickly(const CString& strPath, const std::string& strNow,
-                                     DWORD& dwError)
+                                     SaveClash clash, LPCTSTR lpszKeep, DWORD& dwError)
 {
     // Most of a large file is the same bytes in what this store loaded and in the file now:
     // those stations are taken from this store as they are, and only the few that another
@@ -214,18 +512,16 @@ BOOL CFTPTreeCtrl::SaveMergedQuickly(const CString& strPath, const std::string& 
     // file now holds twice is found as the result is built.
     if (static_cast<INT_PTR>(arrBase.size()) != m_nLoadedStations)
         return FALSE;
-    CBytesInOrder base(arrBase);
 
-    std::vector<std::unique_ptr<CFTPInfo>> arrBuilt;
-    const auto build = [&](const CStationBytes& station) -> CFTPInfo*
+    const auto build = [classTag](const CStationBytes& station) -> CFTPInfo*
     {
+        if (station.name.size() >= 0xFF)
+            return nullptr;
         std::string strOne;
         strOne.reserve(8 + station.name.size() + classTag.size() + station.fields.size());
         strOne += '\0';               // no current name
         strOne.append("\x01\x00", 2); // one station
-        strOne += static_cast<char>(station.name.size() < 0xFF ? station.name.size() : 0);
-        if (station.name.size() >= 0xFF)
-            return nullptr;
+        strOne += static_cast<char>(station.name.size());
         strOne += station.name;
         strOne += classTag;
         strOne += station.fields;
@@ -238,97 +534,14 @@ BOOL CFTPTreeCtrl::SaveMergedQuickly(const CString& strPath, const std::string& 
         CObject* pObject = nullptr;
         one.m_mapFTPInfo.GetNextAssoc(pos, strName, pObject);
         one.m_mapFTPInfo.RemoveAll();
-        arrBuilt.emplace_back(static_cast<CFTPInfo*>(pObject));
-        return arrBuilt.back().get();
+        return static_cast<CFTPInfo*>(pObject);
     };
-    // This store changed the station since its load.
-    bool bBuildFailed = false;
-    const auto changedHere = [&](CFTPInfo& mine, const CStationBytes* pBase)
-    {
-        if (pBase == nullptr)
-            return true;
-        CFTPInfo* pOriginal = build(*pBase);
-        if (pOriginal == nullptr)
-            bBuildFailed = true;
-        return pOriginal == nullptr || !mine.HasSameValues(*pOriginal);
-    };
-
-    // The result borrows this store's records; it never owns them.
-    CFTPTreeCtrl merged;
-    merged.m_strCurFTPName = m_strCurFTPName;
-    merged.m_mapFTPInfo.InitHashTable(static_cast<UINT>(arrNow.size() + arrNow.size() / 2 + 17));
-    const auto release = [&merged] { merged.m_mapFTPInfo.RemoveAll(); };
-    CInOrder mine(*this);
-    INT_PTR nMineInFile = 0;
-    for (const CStationBytes& theirs : arrNow)
-    {
-        const CString strName = ToCString(theirs.name);
-        const CStationBytes* pBase = base.Find(theirs.name);
-        CFTPInfo* pMine = mine.Find(strName);
-        if (pMine != nullptr)
-            ++nMineInFile;
-        CFTPInfo* pResult = nullptr;
-        if (pBase != nullptr && pBase->fields == theirs.fields)
-            // Nobody else touched it: this store's record, or nothing when it deleted it.
-            pResult = pMine;
-        else if (pMine != nullptr)
-            pResult = changedHere(*pMine, pBase) ? pMine : build(theirs);
-        else if (pBase == nullptr)
-            // Added by the other writer.
-            pResult = build(theirs);
-        // Changed by the other writer but deleted here: it stays deleted.
-        if (bBuildFailed || (pResult == nullptr && (pMine != nullptr || pBase == nullptr)))
-        {
-            release();
-            return FALSE;
-        }
-        if (pResult != nullptr)
-        {
-            CObject*& pEntry = merged.m_mapFTPInfo[strName];
-            if (pEntry != nullptr)
-            {
-                release();
-                return FALSE;
-            }
-            pEntry = pResult;
-        }
-    }
-    // Then what only this store holds: stations it added, or changed while another writer
-    // deleted them. One it left untouched that another writer deleted stays deleted.
-    if (nMineInFile < m_mapFTPInfo.GetCount())
-    {
-        std::unordered_set<std::string_view, CKeyedNameHash> setNow;
-        setNow.reserve(arrNow.size());
-        for (const CStationBytes& station : arrNow)
-            setNow.insert(station.name);
-        POSITION pos = m_mapFTPInfo.GetStartPosition();
-        while (pos != nullptr)
-        {
-            CString strName;
-            CObject* pObject = nullptr;
-            m_mapFTPInfo.GetNextAssoc(pos, strName, pObject);
-            const std::string_view name(strName, static_cast<size_t>(strName.GetLength()));
-            if (setNow.contains(name))
-                continue;
-            CFTPInfo* pMine = static_cast<CFTPInfo*>(pObject);
-            if (changedHere(*pMine, base.Find(name)))
-                merged.m_mapFTPInfo.SetAt(strName, pMine);
-            if (bBuildFailed)
-            {
-                release();
-                return FALSE;
-            }
-        }
-    }
-    try
-    {
-        dwError = merged.SaveStations(strPath);
-    }
-    catch (...)
-    {
-        release();
-        throw;
-    }
-    release();
-    return TRUE;
+    CMergeSide base(std::move(arrBase), build);
+    CMergeSide now(std::move(arrNow), build);
+    CMergedStations merged;
+    if (!Merge(base, now, FALSE, clash, lpszKeep, merged))
+        return FALSE;
+    BOOL bDuplicate = FALSE;
+    dwError = SaveMergedStations(strPath, merged, FALSE, bDuplicate);
+    return bDuplicate ? FALSE : TRUE;
 }

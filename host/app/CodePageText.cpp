@@ -45,6 +45,47 @@ std::optional<std::string> FromWide(UINT nCodePage, const std::wstring& strWide)
     return str;
 }
 
+// Well-formed UTF-8 as the conversions take it: no overlong forms, no surrogates, nothing
+// past U+10FFFF.
+bool IsWellFormedUtf8(const std::string& str)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(str.data());
+    const auto* pEnd = p + str.size();
+    while (p < pEnd)
+    {
+        if (*p < 0x80)
+        {
+            ++p;
+            continue;
+        }
+        size_t nTrail = 0;
+        unsigned char cMin = 0x80, cMax = 0xBF;
+        if (*p >= 0xC2 && *p <= 0xDF)
+            nTrail = 1;
+        else if (*p >= 0xE0 && *p <= 0xEF)
+        {
+            nTrail = 2;
+            cMin = *p == 0xE0 ? 0xA0 : 0x80;
+            cMax = *p == 0xED ? 0x9F : 0xBF;
+        }
+        else if (*p >= 0xF0 && *p <= 0xF4)
+        {
+            nTrail = 3;
+            cMin = *p == 0xF0 ? 0x90 : 0x80;
+            cMax = *p == 0xF4 ? 0x8F : 0xBF;
+        }
+        else
+            return false;
+        if (static_cast<size_t>(pEnd - p) <= nTrail || p[1] < cMin || p[1] > cMax)
+            return false;
+        for (size_t i = 2; i <= nTrail; ++i)
+            if (p[i] < 0x80 || p[i] > 0xBF)
+                return false;
+        p += nTrail + 1;
+    }
+    return true;
+}
+
 std::optional<std::string> Convert(UINT nFrom, UINT nTo, const std::string& str)
 {
     // The calls take no empty text.
@@ -60,15 +101,21 @@ std::optional<std::string> Convert(UINT nFrom, UINT nTo, const std::string& str)
 
 bool IsUtf8(const std::string& str)
 {
-    return str.empty() || ToWide(CP_UTF8, str).has_value();
+    return IsWellFormedUtf8(str);
 }
 
+// In a UTF-8 system code page both sides hold the same bytes: checking them is the whole
+// conversion, and an export of many stations makes thousands of them.
 std::optional<std::string> Utf8ToSystem(const std::string& strUtf8)
 {
+    if (GetACP() == CP_UTF8)
+        return IsWellFormedUtf8(strUtf8) ? std::optional<std::string>(strUtf8) : std::nullopt;
     return Convert(CP_UTF8, CP_ACP, strUtf8);
 }
 
 std::optional<std::string> SystemToUtf8(const std::string& strSystem)
 {
+    if (GetACP() == CP_UTF8)
+        return IsWellFormedUtf8(strSystem) ? std::optional<std::string>(strSystem) : std::nullopt;
     return Convert(CP_ACP, CP_UTF8, strSystem);
 }

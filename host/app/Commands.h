@@ -99,5 +99,7 @@ std::string CheckConnectArguments(const CCommandLine& cmd);
 int ListStations(const CStationModule& module, const CCommandLine& cmd);
 int ShowStation(const CStationModule& module, const CCommandLine& cmd);
 int AddStation(const CStationModule& module, const CCommandLine& cmd);
+std::string CheckEditArguments(const CCommandLine& cmd);
+int EditStation(const CStationModule& module, const CCommandLine& cmd);
 int DeleteStation(const CStationModule& module, const CCommandLine& cmd);
 int ConnectStation(const CStationModule& module, const CCommandLine& cmd);

@@ -6,7 +6,10 @@
 #include "PasswordInput.h"
 #include "formats/SiteFormats.h"
 
+#include <ZarvoCommon.h>
+
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -17,6 +20,47 @@
 
 namespace
 {
+
+// The aside file while it exists, so that an interrupt or a termination removes it before the
+// program ends by that signal.
+char g_szTempPath[PATH_MAX];
+volatile sig_atomic_t g_bTempExists = 0;
+
+extern "C" void RemoveTempAndEnd(int nSignal)
+{
+    if (g_bTempExists)
+        unlink(g_szTempPath);
+    signal(nSignal, SIG_DFL);
+    raise(nSignal);
+}
+
+// Holds the handlers while the aside file exists; the earlier ones come back after.
+class CTempFileGuard
+{
+public:
+    explicit CTempFileGuard(const std::string& strPath)
+    {
+        snprintf(g_szTempPath, sizeof g_szTempPath, "%s", strPath.c_str());
+        struct sigaction action = {};
+        action.sa_handler = RemoveTempAndEnd;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            sigaction(kSignals[i], &action, &m_arrSaved[i]);
+        g_bTempExists = 1;
+    }
+    ~CTempFileGuard()
+    {
+        g_bTempExists = 0;
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            sigaction(kSignals[i], &m_arrSaved[i], nullptr);
+    }
+    CTempFileGuard(const CTempFileGuard&) = delete;
+    CTempFileGuard& operator=(const CTempFileGuard&) = delete;
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction m_arrSaved[std::size(kSignals)];
+};
 
 bool WriteAll(int fd, const std::string& strText)
 {
@@ -48,6 +92,7 @@ bool WriteWholeFile(const std::string& strPath, const std::string& strText, bool
         strError = strerror(errno);
         return false;
     }
+    CTempFileGuard guard(strTemp);
     bool bOk = WriteAll(fd, strText) && fsync(fd) == 0;
     if (!bOk)
         strError = strerror(errno);
@@ -70,6 +115,118 @@ bool WriteWholeFile(const std::string& strPath, const std::string& strText, bool
     if (!bOk || !bReplace)
         unlink(strTemp.c_str());
     return bOk;
+}
+
+// True when strPath is, or would become, one of the files the station file lives by: the
+// station file, its lock, the file a save writes aside, the damaged copies kept beside it, or
+// the protection key. An existing file is known by its identity, through any link.
+bool IsStationFileOrKin(const std::string& strPath)
+{
+    char szStationFile[MAX_PATH] = {0};
+    GetZarvoINIFileName(14, szStationFile, MAX_PATH);
+    const std::filesystem::path stationFile(szStationFile);
+    const std::string strKeyFile = UserKeyFilePath();
+
+    std::error_code ec;
+    struct stat stTarget;
+    if (stat(strPath.c_str(), &stTarget) == 0)
+    {
+        const auto same = [&](const std::filesystem::path& path)
+        {
+            struct stat st;
+            return stat(path.c_str(), &st) == 0 && st.st_dev == stTarget.st_dev &&
+                   st.st_ino == stTarget.st_ino;
+        };
+        if (!strKeyFile.empty() && same(strKeyFile))
+            return true;
+        if (stationFile.empty())
+            return false;
+        if (same(stationFile))
+            return true;
+        // Everything named after the station file beside it: lock, aside file, damaged copies.
+        const std::string strPrefix = stationFile.filename().string() + ".";
+        for (std::filesystem::directory_iterator it(stationFile.parent_path(), ec), end;
+             !ec && it != end; it.increment(ec))
+            if (it->path().filename().string().starts_with(strPrefix) && same(it->path()))
+                return true;
+        return false;
+    }
+
+    // A file still to be made: by where it would be.
+    const std::filesystem::path target = std::filesystem::weakly_canonical(strPath, ec);
+    if (ec)
+        return false;
+    if (!strKeyFile.empty() && target == std::filesystem::weakly_canonical(strKeyFile, ec))
+        return true;
+    if (stationFile.empty())
+        return false;
+    const std::filesystem::path station = std::filesystem::weakly_canonical(stationFile, ec);
+    if (ec || target.parent_path() != station.parent_path())
+        return false;
+    const std::string strName = target.filename().string();
+    const std::string strStation = station.filename().string();
+    return strName == strStation || strName.starts_with(strStation + ".");
+}
+
+struct CExportRun
+{
+    bool m_bPasswords = false;
+    std::vector<CStationOut> m_arrStations;
+    std::vector<std::string> m_arrSkipped;
+    size_t m_nLeftOut = 0;
+    size_t m_nOtherKey = 0;
+};
+
+BOOL TakeRecord(const FTPSTATIONRECORD* pRecord, LPARAM lParam)
+{
+    CExportRun& run = *reinterpret_cast<CExportRun*>(lParam);
+    const std::string strName(pRecord->lpszName, pRecord->cchName);
+    if (run.m_bPasswords && pRecord->dwPasswordState == FTPPASSWORD_OTHER_KEY)
+    {
+        ++run.m_nOtherKey;
+        run.m_arrSkipped.push_back("skipped '" + EscapeText(strName) +
+                                   "': " + SealedWithOtherKeyReason());
+        return TRUE;
+    }
+    std::string strPassword(pRecord->lpszPassword, pRecord->cchPassword);
+    const std::optional<std::string> name = SystemToUtf8(strName);
+    const std::optional<std::string> host =
+        SystemToUtf8(std::string(pRecord->lpszIP, pRecord->cchIP));
+    const std::optional<std::string> user =
+        SystemToUtf8(std::string(pRecord->lpszUserName, pRecord->cchUserName));
+    const std::optional<std::string> memo =
+        SystemToUtf8(std::string(pRecord->lpszMemo, pRecord->cchMemo));
+    std::optional<std::string> password = SystemToUtf8(strPassword);
+    WipePassword(strPassword);
+    if (!name || !host || !user || !memo || !password)
+    {
+        if (password)
+            WipePassword(*password);
+        run.m_arrSkipped.push_back("skipped '" + EscapeText(strName) +
+                                   "': its texts are not valid in the system code page");
+        return TRUE;
+    }
+    CStationOut station;
+    station.m_strName = std::move(*name);
+    station.m_strHost = std::move(*host);
+    station.m_nPort = pRecord->nPort;
+    station.m_strMemo = std::move(*memo);
+    station.m_bAnonymous = pRecord->bAnonymous != FALSE;
+    // An anonymous station logs in as "anonymous" whatever it keeps, as the module gives it.
+    if (!station.m_bAnonymous)
+    {
+        station.m_strUser = std::move(*user);
+        if (run.m_bPasswords)
+            station.m_strPassword = std::move(*password);
+        else if (pRecord->dwPasswordState != FTPPASSWORD_NONE)
+        {
+            station.m_bPasswordLeftOut = true;
+            ++run.m_nLeftOut;
+        }
+    }
+    WipePassword(*password);
+    run.m_arrStations.push_back(std::move(station));
+    return TRUE;
 }
 
 } // namespace
@@ -100,66 +257,29 @@ int ExportStations(const CStationModule& module, const CCommandLine& cmd)
     if (!bToStdout && !cmd.Has("force") && lstat(strPath.c_str(), &st) == 0)
         return Fail("cannot write " + strShownPath + ": it exists; --force writes over it");
 
-    CStringArray arrNames;
-    const DWORD dwError = module.Names(arrNames);
-    if (dwError != ERROR_SUCCESS)
-        return StationFileFailed("read", dwError);
-    std::vector<CStationOut> arrStations;
-    std::vector<std::string> arrSkipped;
-    size_t nLeftOut = 0;
-    for (INT_PTR i = 0; i < arrNames.GetSize(); ++i)
-    {
-        const std::string strName(arrNames[i], static_cast<size_t>(arrNames[i].GetLength()));
-        char szIP[FTPINFO_FIELD_BUFFER] = {0};
-        char szUser[FTPINFO_FIELD_BUFFER] = {0};
-        char szPassword[FTPINFO_FIELD_BUFFER] = {0};
-        int nPort = 21;
-        // Even without --with-passwords: a password left out is told, and asked for in the
-        // formats that can say so.
-        module.m_pfnRetriveFTPInfoFromName(strName.c_str(), szIP, &nPort, szUser, szPassword);
-        const DWORD dwInfoError = GetLastError();
-        std::string strPassword = szPassword;
-        explicit_bzero(szPassword, sizeof szPassword);
-        if (dwInfoError == ERROR_NOT_FOUND)
-        {
-            arrSkipped.push_back("skipped '" + EscapeText(strName) + "': deleted meanwhile");
-            continue;
-        }
-        if (dwInfoError != ERROR_SUCCESS)
-        {
-            WipePassword(strPassword);
-            return StationFileFailed("read", dwInfoError);
-        }
+    if (!bToStdout && IsStationFileOrKin(strPath))
+        return Fail("cannot write " + strShownPath +
+                    ": it is the station file, one of its companions or the protection key");
 
-        CStationOut station;
-        station.m_nPort = nPort;
-        const std::optional<std::string> name = SystemToUtf8(strName);
-        const std::optional<std::string> host = SystemToUtf8(szIP);
-        const std::optional<std::string> user = SystemToUtf8(szUser);
-        const std::optional<std::string> password = SystemToUtf8(strPassword);
-        WipePassword(strPassword);
-        if (!name || !host || !user || !password)
-        {
-            arrSkipped.push_back("skipped '" + EscapeText(strName) +
-                                 "': its texts are not valid in the system code page");
-            continue;
-        }
-        station.m_strName = *name;
-        station.m_strHost = *host;
-        station.m_strUser = *user;
-        if (bPasswords)
-            station.m_strPassword = *password;
-        else if (!password->empty())
-        {
-            station.m_bPasswordLeftOut = true;
-            ++nLeftOut;
-        }
-        arrStations.push_back(std::move(station));
+    CExportRun run;
+    run.m_bPasswords = bPasswords;
+    const DWORD dwError = module.m_pfnRetriveFTPStationRecords(
+        bPasswords ? FTPRECORD_WITH_PASSWORDS : 0, TakeRecord, reinterpret_cast<LPARAM>(&run));
+    if (dwError != ERROR_SUCCESS)
+    {
+        for (CStationOut& station : run.m_arrStations)
+            WipePassword(station.m_strPassword);
+        return StationFileFailed("read", dwError);
     }
 
-    std::string strText = format.pfnWrite(arrStations);
-    for (CStationOut& station : arrStations)
+    std::vector<CExportSkip> arrFormatSkipped;
+    std::string strText = format.pfnWrite(run.m_arrStations, arrFormatSkipped);
+    for (CStationOut& station : run.m_arrStations)
         WipePassword(station.m_strPassword);
+    for (const CExportSkip& skip : arrFormatSkipped)
+        run.m_arrSkipped.push_back("skipped '" + EscapeText(skip.m_strName) +
+                                   "': " + EscapeText(skip.m_strReason));
+    const size_t nExported = run.m_arrStations.size() - arrFormatSkipped.size();
 
     std::string strError;
     bool bWritten = true;
@@ -181,13 +301,14 @@ int ExportStations(const CStationModule& module, const CCommandLine& cmd)
 
     // Standard error, as standard output may be the file itself.
     std::string strSummary;
-    for (const std::string& strLine : arrSkipped)
+    for (const std::string& strLine : run.m_arrSkipped)
         strSummary += strLine + "\n";
-    strSummary += std::to_string(arrStations.size()) + " exported to " + strShownPath + ", " +
-                  std::to_string(arrSkipped.size()) + " skipped";
-    if (nLeftOut > 0)
-        strSummary +=
-            "; " + std::to_string(nLeftOut) + " passwords left out (--with-passwords writes them)";
+    strSummary += std::to_string(nExported) + " exported to " + strShownPath + ", " +
+                  std::to_string(run.m_arrSkipped.size()) + " skipped";
+    if (run.m_nLeftOut > 0)
+        strSummary += "; " + std::to_string(run.m_nLeftOut) +
+                      " passwords left out (--with-passwords writes them)";
     Write(stderr, strSummary + "\n");
-    return kExitOk;
+    // The file is written, but without every password that was asked for.
+    return run.m_nOtherKey > 0 ? kExitFailed : kExitOk;
 }

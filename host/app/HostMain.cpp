@@ -10,8 +10,10 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace
@@ -129,6 +131,9 @@ int Help(const CCommandLine& cmd)
 
 int main(int argc, char** argv)
 {
+    // A file-size limit makes a write fail, as a full disk does, instead of ending the program
+    // halfway through a save.
+    signal(SIGXFSZ, SIG_IGN);
     if (argc == 4 && strcmp(argv[1], kGenerate) == 0)
         return Generate(argv[2], argv[3]);
     InitTerminalCharset();
@@ -175,7 +180,15 @@ int main(int argc, char** argv)
     if (!module.Load(strError))
         return Fail(strError);
 
-    const int nExit = pCommand->pfnRun(module, cmd);
+    int nExit = kExitFailed;
+    try
+    {
+        nExit = pCommand->pfnRun(module, cmd);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Fail("out of memory");
+    }
     if (fflush(stdout) != 0 || ferror(stdout))
         return Fail("cannot write the output");
     return nExit;

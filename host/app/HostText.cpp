@@ -1,5 +1,7 @@
 #include "HostText.h"
 
+#include <cstdlib>
+
 #include <cstdio>
 
 std::string DescribeStationError(DWORD dwError)
@@ -112,4 +114,24 @@ bool HasControlCharacters(const std::string& str)
             return true;
     }
     return false;
+}
+
+std::string UserKeyFilePath()
+{
+    const char* pszData = getenv("XDG_DATA_HOME");
+    std::string strData = pszData != nullptr && pszData[0] == '/' ? pszData : "";
+    if (strData.empty())
+    {
+        const char* pszHome = getenv("HOME");
+        if (pszHome == nullptr || pszHome[0] == '\0')
+            return std::string();
+        strData = std::string(pszHome) + "/.local/share";
+    }
+    return strData + "/win32/dpapi.key";
+}
+
+std::string SealedWithOtherKeyReason()
+{
+    return "the password was sealed with another key (looked for the key in " +
+           EscapeText(UserKeyFilePath()) + ")";
 }

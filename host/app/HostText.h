@@ -20,3 +20,10 @@ std::string EscapeText(const std::string& str);
 
 // True when the text holds a C0 control character or DEL.
 bool HasControlCharacters(const std::string& str);
+
+// Why a password that is needed cannot be given: it was sealed with a key this user does not
+// have. Names the key file the host looked for.
+std::string SealedWithOtherKeyReason();
+// The protection key file the platform looks for: $XDG_DATA_HOME (else ~/.local/share)
+// /win32/dpapi.key; empty when no home is known.
+std::string UserKeyFilePath();

@@ -1,5 +1,7 @@
 #include "Import.h"
 
+#include <windows.h>
+
 #include "CodePageText.h"
 #include "HostOutput.h"
 #include "HostText.h"
@@ -7,9 +9,8 @@
 #include "ProgressBar.h"
 #include "SourceFile.h"
 #include "StationFields.h"
+#include "StationModule.h"
 #include "formats/SiteFormats.h"
-
-#include <mbstring.h>
 
 #include <cstring>
 #include <optional>
@@ -47,51 +48,6 @@ std::string Quoted(const std::string& str)
     return "'" + EscapeText(str) + "'";
 }
 
-bool SameName(const std::string& strA, const std::string& strB)
-{
-    return _mbsicmp(reinterpret_cast<const unsigned char*>(strA.c_str()),
-                    reinterpret_cast<const unsigned char*>(strB.c_str())) == 0;
-}
-
-// The station names as they stand while the import goes on: what the file held before and
-// what this run added.
-class CNameList
-{
-public:
-    // The names of the station file; the exports' outcome.
-    DWORD Load(const CStationModule& module)
-    {
-        CStringArray arrNames;
-        const DWORD dwError = module.Names(arrNames);
-        for (INT_PTR i = 0; i < arrNames.GetSize(); ++i)
-            m_arrNames.emplace_back(arrNames[i], static_cast<size_t>(arrNames[i].GetLength()));
-        return dwError;
-    }
-    // The stored spelling of a name equal to strName with letter case ignored.
-    const std::string* Find(const std::string& strName) const
-    {
-        for (const std::string& strStored : m_arrNames)
-            if (SameName(strStored, strName))
-                return &strStored;
-        return nullptr;
-    }
-    void Add(const std::string& strName) { m_arrNames.push_back(strName); }
-    void Remove(const std::string& strName) { std::erase(m_arrNames, strName); }
-    // "NAME (2)", "NAME (3)", ...: the first that no station has in any letter case.
-    std::string FreeName(const std::string& strName) const
-    {
-        for (int n = 2;; ++n)
-        {
-            std::string strCandidate = strName + " (" + std::to_string(n) + ")";
-            if (Find(strCandidate) == nullptr)
-                return strCandidate;
-        }
-    }
-
-private:
-    std::vector<std::string> m_arrNames;
-};
-
 struct CSummary
 {
     int m_nAdded = 0;
@@ -120,13 +76,13 @@ struct CSummary
     }
 };
 
-// The site's texts in the system code page; false with the reason when one cannot be shown
-// there.
-bool ToStation(const CSite& site, CStationIn& station, std::string& strError)
+// The site's texts in the system code page, taken over from it; false with the reason when
+// one cannot be shown there.
+bool ToStation(CSite& site, CStationIn& station, std::string& strError)
 {
     struct Field
     {
-        const std::string& strIn;
+        std::string& strIn;
         std::string& strOut;
         const char* pszWhat;
     };
@@ -137,8 +93,15 @@ bool ToStation(const CSite& site, CStationIn& station, std::string& strError)
         {site.m_strPassword, station.m_strPassword, "the password"},
         {site.m_strMemo, station.m_strMemo, "the comment"},
     };
+    // In a UTF-8 code page the texts stand as they are once they are checked.
+    const bool bUtf8 = GetACP() == CP_UTF8;
     for (const Field& field : fields)
     {
+        if (bUtf8 && IsUtf8(field.strIn))
+        {
+            field.strOut = std::move(field.strIn);
+            continue;
+        }
         std::optional<std::string> converted = Utf8ToSystem(field.strIn);
         if (!converted)
         {
@@ -150,165 +113,138 @@ bool ToStation(const CSite& site, CStationIn& station, std::string& strError)
         field.strOut = std::move(*converted);
     }
     station.m_nPort = site.m_nPort;
-    station.m_strWhere = site.m_strWhere;
+    station.m_bAnonymous = site.m_bAnonymous;
     return true;
 }
 
-// Why the host would refuse the station, as add refuses it; empty when it would take it.
+// Why the host would refuse the station, as add and the manager refuse it; empty when it
+// would take it.
 std::string HostRefusal(const CStationIn& station)
 {
     if (station.m_strName.empty())
         return "it has no name";
+    if (station.m_strName.size() > kMaxFieldBytes)
+        return "the name is longer than " + std::to_string(kMaxFieldBytes) + " bytes";
+    if (station.m_nPort < 1 || station.m_nPort > 65535)
+        return "the port is not from 1 to 65535";
     for (const std::string& strProblem :
          {CheckStationName(station.m_strName), CheckStationAddress(station.m_strHost),
-          CheckStationUser(station.m_strUser), CheckStationPassword(station.m_strPassword)})
+          CheckStationUser(station.m_strUser), CheckStationPassword(station.m_strPassword),
+          CheckStationMemo(station.m_strMemo)})
         if (!strProblem.empty())
             return strProblem;
     return std::string();
 }
 
-void Wipe(std::vector<CStationIn>& arrStations, CSiteFile& file)
+void Wipe(std::vector<CStationIn>& arrStations)
 {
     for (CStationIn& station : arrStations)
         WipePassword(station.m_strPassword);
-    for (CSite& site : file.m_arrSites)
-        WipePassword(site.m_strPassword);
 }
 
-// A stored station's values, to put it back when the replacement cannot be added.
-struct CStoredStation
+DWORD TakenPolicy(EConflict eConflict)
 {
-    char szIP[FTPINFO_FIELD_BUFFER] = {0};
-    int nPort = 21;
-    char szUser[FTPINFO_FIELD_BUFFER] = {0};
-    char szPassword[FTPINFO_FIELD_BUFFER] = {0};
+    switch (eConflict)
+    {
+    case EConflict::Rename:
+        return FTPTAKEN_RENAME;
+    case EConflict::Replace:
+        return FTPTAKEN_REPLACE;
+    case EConflict::Skip:
+        break;
+    }
+    return FTPTAKEN_SKIP;
+}
 
-    ~CStoredStation() { explicit_bzero(szPassword, sizeof szPassword); }
-};
-
-class CImport
+// Every site the host takes, as one batch of adds; what became of each goes into the summary.
+// False when the station file could not be read or written; strError says why, and then
+// nothing was written.
+bool AddAll(const CStationModule& module, std::vector<CStationIn>& arrStations,
+            EConflict eConflict, bool bDryRun, CSummary& summary, std::string& strError)
 {
-public:
-    CImport(const CStationModule& module, EConflict eConflict, bool bDryRun)
-        : m_module(module), m_eConflict(eConflict), m_bDryRun(bDryRun)
+    struct CResult
     {
+        // A name made from one of at most kMaxFieldBytes, with " (N)" after it.
+        char szName[kMaxFieldBytes + 32];
+    };
+    std::vector<FTPSTATIONCHANGE> arrChanges;
+    std::vector<CResult> arrResults;
+    std::vector<size_t> arrStation;
+    for (size_t i = 0; i < arrStations.size(); ++i)
+        if (arrStations[i].m_strSkip.empty())
+            arrStation.push_back(i);
+    arrChanges.resize(arrStation.size());
+    arrResults.resize(arrStation.size());
+    for (size_t k = 0; k < arrStation.size(); ++k)
+    {
+        const CStationIn& station = arrStations[arrStation[k]];
+        FTPSTATIONCHANGE& change = arrChanges[k];
+        change.cbSize = sizeof change;
+        change.dwAction = FTPCHANGE_ADD;
+        change.dwFlags = TakenPolicy(eConflict);
+        change.lpszName = station.m_strName.c_str();
+        change.lpszIP = station.m_strHost.c_str();
+        change.nPort = station.m_nPort;
+        change.lpszUserName = station.m_strUser.c_str();
+        change.lpszPassword = station.m_strPassword.c_str();
+        change.lpszMemo = station.m_strMemo.c_str();
+        change.bAnonymous = station.m_bAnonymous ? TRUE : FALSE;
+        change.lpszResultName = arrResults[k].szName;
+        change.cchResultName = sizeof arrResults[k].szName;
     }
-
-    DWORD LoadNames() { return m_names.Load(m_module); }
-
-    // False when the station file could not be written; strError says why.
-    bool Add(const CStationIn& station, std::string& strError)
+    const DWORD dwError = module.m_pfnApplyFTPStationChanges(
+        bDryRun ? FTPBATCH_DRY_RUN : 0, arrChanges.data(), static_cast<DWORD>(arrChanges.size()));
+    if (dwError != ERROR_SUCCESS)
     {
-        if (!station.m_strSkip.empty())
-        {
-            m_summary.Skip(station.m_strName, station.m_strWhere, station.m_strSkip);
-            return true;
-        }
-        const std::string* pTaken = m_names.Find(station.m_strName);
-        if (pTaken == nullptr)
-        {
-            if (!Store(station, station.m_strName, strError))
-                return false;
-            ++m_summary.m_nAdded;
-            m_summary.m_arrLines.push_back("added " + Quoted(station.m_strName));
-            return true;
-        }
-        switch (m_eConflict)
-        {
-        case EConflict::Skip:
-            m_summary.Skip(station.m_strName, station.m_strWhere,
-                           "a station named " + Quoted(*pTaken) + " exists");
-            return true;
-        case EConflict::Rename:
-        {
-            const std::string strNewName = m_names.FreeName(station.m_strName);
-            if (!Store(station, strNewName, strError))
-                return false;
-            ++m_summary.m_nRenamed;
-            m_summary.m_arrLines.push_back("renamed " + Quoted(station.m_strName) + " to " +
-                                           Quoted(strNewName));
-            return true;
-        }
-        case EConflict::Replace:
-            break;
-        }
-        const std::string strTaken = *pTaken;
-        if (!Replace(station, strTaken, strError))
-            return false;
-        ++m_summary.m_nReplaced;
-        m_summary.m_arrLines.push_back(
-            "replaced " + Quoted(strTaken) +
-            (strTaken == station.m_strName ? std::string() : " with " + Quoted(station.m_strName)));
-        return true;
-    }
-
-    CSummary m_summary;
-
-private:
-    bool Store(const CStationIn& station, const std::string& strName, std::string& strError)
-    {
-        if (!m_bDryRun && !m_module.m_pfnAddNewFTPStation(
-                              strName.c_str(), station.m_strHost.c_str(), station.m_nPort,
-                              station.m_strUser.c_str(), station.m_strPassword.c_str(),
-                              station.m_strMemo.c_str()))
-        {
-            const DWORD dwError = GetLastError();
-            strError = dwError == ERROR_ALREADY_EXISTS
-                           ? "a station named " + Quoted(strName) + " was added meanwhile"
-                           : DescribeStationFileFailure("update", dwError);
-            return false;
-        }
-        m_names.Add(strName);
-        return true;
-    }
-
-    // Delete the stored spelling, then add; when the add fails, the old values go back.
-    bool Replace(const CStationIn& station, const std::string& strTaken, std::string& strError)
-    {
-        if (m_bDryRun)
-        {
-            m_names.Remove(strTaken);
-            m_names.Add(station.m_strName);
-            return true;
-        }
-        CStoredStation old;
-        m_module.m_pfnRetriveFTPInfoFromName(strTaken.c_str(), old.szIP, &old.nPort, old.szUser,
-                                             old.szPassword);
-        DWORD dwError = GetLastError();
-        // Deleted meanwhile: there is nothing to keep.
-        const bool bHadOld = dwError == ERROR_SUCCESS;
-        if (dwError != ERROR_SUCCESS && dwError != ERROR_NOT_FOUND)
-        {
-            strError = DescribeStationFileFailure("read", dwError);
-            return false;
-        }
-        m_module.m_pfnDeleteFTPStation(strTaken.c_str());
-        dwError = GetLastError();
-        if (dwError != ERROR_SUCCESS && dwError != ERROR_NOT_FOUND)
-        {
-            strError = DescribeStationFileFailure("update", dwError);
-            return false;
-        }
-        m_names.Remove(strTaken);
-        if (Store(station, station.m_strName, strError))
-            return true;
-        if (bHadOld)
-        {
-            // The memo is not given out by the module and cannot come back.
-            if (m_module.m_pfnAddNewFTPStation(strTaken.c_str(), old.szIP, old.nPort, old.szUser,
-                                               old.szPassword, ""))
-                m_names.Add(strTaken);
-            else
-                strError += "; the station " + Quoted(strTaken) + " could not be put back";
-        }
+        const bool bRead = arrChanges.empty() || arrChanges[0].dwOutcome == FTPOUTCOME_NOT_TRIED;
+        strError = DescribeStationFileFailure(bRead ? "read" : "update", dwError);
         return false;
     }
 
-    const CStationModule& m_module;
-    CNameList m_names;
-    EConflict m_eConflict;
-    bool m_bDryRun;
-};
+    size_t k = 0;
+    for (const CStationIn& station : arrStations)
+    {
+        if (!station.m_strSkip.empty())
+        {
+            summary.Skip(station.m_strName, station.m_strWhere, station.m_strSkip);
+            continue;
+        }
+        const FTPSTATIONCHANGE& change = arrChanges[k++];
+        const std::string strResult = change.lpszResultName;
+        switch (change.dwOutcome)
+        {
+        case FTPOUTCOME_DONE:
+            ++summary.m_nAdded;
+            summary.m_arrLines.push_back("added " + Quoted(station.m_strName));
+            break;
+        case FTPOUTCOME_RENAMED:
+            ++summary.m_nRenamed;
+            summary.m_arrLines.push_back("renamed " + Quoted(station.m_strName) + " to " +
+                                         Quoted(strResult));
+            break;
+        case FTPOUTCOME_REPLACED:
+            ++summary.m_nReplaced;
+            summary.m_arrLines.push_back(
+                "replaced " + Quoted(strResult) +
+                (strResult == station.m_strName ? std::string()
+                                                : " with " + Quoted(station.m_strName)));
+            break;
+        case FTPOUTCOME_SKIPPED:
+            summary.Skip(station.m_strName, station.m_strWhere,
+                         "a station named " + Quoted(strResult) + " exists");
+            break;
+        default:
+            summary.Skip(station.m_strName, station.m_strWhere,
+                         DescribeStationError(change.dwError));
+            break;
+        }
+        if (!station.m_strNote.empty())
+            summary.m_arrLines.push_back("note: " + Quoted(station.m_strName) + " (" +
+                                         EscapeText(station.m_strWhere) +
+                                         "): " + EscapeText(station.m_strNote));
+    }
+    return true;
+}
 
 } // namespace
 
@@ -341,63 +277,60 @@ int ImportStations(const CStationModule& module, const CCommandLine& cmd)
     const bool bRead = format.pfnRead(strText, file, error);
     // The file's passwords stay only in the sites read from it.
     explicit_bzero(strText.data(), strText.size());
+    std::string().swap(strText);
     if (!bRead)
     {
-        std::vector<CStationIn> arrNone;
-        Wipe(arrNone, file);
+        for (CSite& site : file.m_arrSites)
+            WipePassword(site.m_strPassword);
         return Fail(strShownPath + ": " + EscapeText(error.m_strWhere) + ": " + error.m_strReason +
                     "; nothing was imported");
     }
 
-    // The whole file is judged before the first add: a file that cannot be taken whole
-    // changes nothing.
+    // Each site becomes a station the host would take, or is skipped with the reason; the
+    // sites are given up as they go, so that the texts are held once.
     std::vector<CStationIn> arrStations;
-    for (const CSite& site : file.m_arrSites)
+    arrStations.reserve(file.m_arrSites.size());
     {
-        CStationIn station;
-        if (!site.m_strSkip.empty())
+        CProgressBar progress(stderr, file.m_arrSites.size(), isatty(STDERR_FILENO) != 0);
+        for (size_t i = 0; i < file.m_arrSites.size(); ++i)
         {
-            station.m_strName = site.m_strName;
-            station.m_strWhere = site.m_strWhere;
-            station.m_strSkip = site.m_strSkip;
+            CSite& site = file.m_arrSites[i];
+            CStationIn station;
+            station.m_strWhere = std::move(site.m_strWhere);
+            station.m_strNote = std::move(site.m_strNote);
+            if (!site.m_strSkip.empty())
+            {
+                station.m_strName = std::move(site.m_strName);
+                station.m_strSkip = std::move(site.m_strSkip);
+            }
+            else if (!ToStation(site, station, strError))
+            {
+                // The name as the file gives it, when it has not been taken over yet.
+                if (station.m_strName.empty())
+                    station.m_strName = std::move(site.m_strName);
+                station.m_strSkip = strError;
+            }
+            else
+                station.m_strSkip = HostRefusal(station);
+            if (!station.m_strSkip.empty())
+                WipePassword(station.m_strPassword);
+            WipePassword(site.m_strPassword);
+            site = CSite();
             arrStations.push_back(std::move(station));
-            continue;
-        }
-        if (!ToStation(site, station, strError))
-        {
-            Wipe(arrStations, file);
-            return Fail(strShownPath + ": " + EscapeText(site.m_strWhere) + ": " + strError +
-                        "; nothing was imported");
-        }
-        station.m_strSkip = HostRefusal(station);
-        if (!station.m_strSkip.empty())
-            WipePassword(station.m_strPassword);
-        arrStations.push_back(std::move(station));
-    }
-
-    CImport import(module, eConflict, bDryRun);
-    const DWORD dwError = import.LoadNames();
-    if (dwError != ERROR_SUCCESS)
-    {
-        Wipe(arrStations, file);
-        return StationFileFailed("read", dwError);
-    }
-    bool bWritten = true;
-    {
-        CProgressBar progress(stderr, arrStations.size(), isatty(STDERR_FILENO) != 0);
-        for (size_t i = 0; i < arrStations.size() && bWritten; ++i)
-        {
-            bWritten = import.Add(arrStations[i], strError);
             progress.Update(i + 1);
         }
     }
-    Wipe(arrStations, file);
+    std::vector<CSite>().swap(file.m_arrSites);
 
-    CSummary& summary = import.m_summary;
-    for (const std::string& strNote : file.m_arrNotes)
-        summary.m_arrLines.push_back("note: " + EscapeText(strNote));
-    Write(stdout, summary.Text(bDryRun));
+    CSummary summary;
+    const bool bWritten = AddAll(module, arrStations, eConflict, bDryRun, summary, strError);
+    Wipe(arrStations);
     if (!bWritten)
         return Fail(strError);
+    for (const std::string& strNote : file.m_arrNotes)
+        summary.m_arrLines.push_back("note: " + EscapeText(strNote));
+    // Its names are the file's UTF-8 or the station file's code page, site by site: printed as
+    // they are.
+    WriteBytes(stdout, summary.Text(bDryRun));
     return kExitOk;
 }

@@ -3,6 +3,8 @@
 #include "HostOutput.h"
 #include "HostText.h"
 
+#include "module/ManagerNotify.h"
+
 #include "termdisplay.h"
 
 #include <windisplay.h>
@@ -11,6 +13,8 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -30,7 +34,15 @@ struct CHostWindowState
     bool m_bRead = false;
     CStationDetails m_details;
     std::string m_strError;
+    // Stations the dialog, ending with nobody to ask, saved under another name: the name in the
+    // dialog and the name saved.
+    std::vector<std::pair<std::string, std::string>> m_arrRenamed;
 };
+
+std::string ToStd(const CString* pStr)
+{
+    return std::string(*pStr, static_cast<size_t>(pStr->GetLength()));
+}
 
 LRESULT CALLBACK HostWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
@@ -46,6 +58,15 @@ LRESULT CALLBACK HostWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPar
             pState->m_bRead = ReadStationDetails(pState->m_module, pState->m_strStation,
                                                  pState->m_details, pState->m_strError);
         }
+        return 0;
+    }
+    if (uMsg == WM_FTPSTATION_RENAMED)
+    {
+        auto* pState = reinterpret_cast<CHostWindowState*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+        const auto* pName = reinterpret_cast<const CString*>(wParam);
+        const auto* pSavedAs = reinterpret_cast<const CString*>(lParam);
+        if (pState != nullptr && pName != nullptr && pSavedAs != nullptr)
+            pState->m_arrRenamed.emplace_back(ToStd(pName), ToStd(pSavedAs));
         return 0;
     }
     return DefWindowProcA(hWnd, uMsg, wParam, lParam);
@@ -135,6 +156,10 @@ int ManageStations(const CStationModule& module, const CCommandLine& cmd)
         win32::SetDisplay(nullptr);
     }
     // Only once the terminal is given back.
+    for (const auto& [strName, strSavedAs] : state.m_arrRenamed)
+        Write(stderr, "corvane-host: the station '" + EscapeText(strName) + "' was saved as '" +
+                          EscapeText(strSavedAs) +
+                          "': another program added its name in other letter case meanwhile\n");
     if (const int nSignal = CTerminalDisplay::EndSignal(); nSignal != 0)
         EndBySignal(nSignal);
     if (!strError.empty())

@@ -41,3 +41,13 @@ std::string CheckStationPassword(const std::string& strPassword)
                " bytes and hold no zero byte";
     return std::string();
 }
+
+std::string CheckStationMemo(const std::string& strMemo)
+{
+    if (strMemo.size() > kMaxFieldBytes)
+        return "the memo is longer than " + std::to_string(kMaxFieldBytes) + " bytes";
+    for (unsigned char c : strMemo)
+        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F)
+            return "the memo must not hold control characters other than line breaks and tabs";
+    return std::string();
+}

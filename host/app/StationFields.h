@@ -14,3 +14,5 @@ std::string CheckStationName(const std::string& strName);
 std::string CheckStationAddress(const std::string& strIP);
 std::string CheckStationUser(const std::string& strUser);
 std::string CheckStationPassword(const std::string& strPassword);
+// A memo may run over lines (CR, LF and tabs); no other control character.
+std::string CheckStationMemo(const std::string& strMemo);

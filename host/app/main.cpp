@@ -13,10 +13,12 @@
 #include "StationModule.h"
 #include "TerminalText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace
@@ -64,29 +66,59 @@ int ListStations(const CStationModule& module, const CCommandLine&)
     return kExitOk;
 }
 
+namespace
+{
+
+struct CShown
+{
+    std::string m_strName;
+    bool m_bFound = false;
+    FTPSTATIONRECORD m_record = {};
+    std::string m_strIP, m_strUser, m_strPassword, m_strMemo;
+};
+
+BOOL TakeShown(const FTPSTATIONRECORD* pRecord, LPARAM lParam)
+{
+    CShown& shown = *reinterpret_cast<CShown*>(lParam);
+    if (std::string_view(pRecord->lpszName, pRecord->cchName) != shown.m_strName)
+        return TRUE;
+    shown.m_bFound = true;
+    shown.m_record = *pRecord;
+    shown.m_strIP.assign(pRecord->lpszIP, pRecord->cchIP);
+    shown.m_strUser.assign(pRecord->lpszUserName, pRecord->cchUserName);
+    shown.m_strPassword.assign(pRecord->lpszPassword, pRecord->cchPassword);
+    shown.m_strMemo.assign(pRecord->lpszMemo, pRecord->cchMemo);
+    return FALSE;
+}
+
+} // namespace
+
 int ShowStation(const CStationModule& module, const CCommandLine& cmd)
 {
-    const std::string& strName = cmd.m_arrArguments.front();
+    CShown shown;
+    shown.m_strName = cmd.m_arrArguments.front();
     const bool bPassword = cmd.Has("password");
-    char szIP[FTPINFO_FIELD_BUFFER] = {0};
-    char szUser[FTPINFO_FIELD_BUFFER] = {0};
-    char szPassword[FTPINFO_FIELD_BUFFER] = {0};
-    int nPort = 0;
-    // Without --password no password is asked for, so none is opened.
-    module.m_pfnRetriveFTPInfoFromName(strName.c_str(), szIP, &nPort, szUser,
-                                       bPassword ? szPassword : nullptr);
-    const DWORD dwError = GetLastError();
-    if (dwError == ERROR_NOT_FOUND)
-        return NoSuchStation(strName);
+    // Without --password no password is opened.
+    const DWORD dwError = module.m_pfnRetriveFTPStationRecords(
+        bPassword ? FTPRECORD_WITH_PASSWORDS : 0, TakeShown, reinterpret_cast<LPARAM>(&shown));
     if (dwError != ERROR_SUCCESS)
         return StationFileFailed("read", dwError);
+    if (!shown.m_bFound)
+        return NoSuchStation(shown.m_strName);
+    const bool bAnonymous = shown.m_record.bAnonymous != FALSE;
+    if (bPassword && !bAnonymous && shown.m_record.dwPasswordState == FTPPASSWORD_OTHER_KEY)
+        return Fail("cannot show the password of '" + EscapeText(shown.m_strName) +
+                    "': " + SealedWithOtherKeyReason());
 
-    Write(stdout, "address: " + EscapeText(szIP) + "\n");
-    Write(stdout, "port: " + std::to_string(nPort) + "\n");
-    Write(stdout, "user: " + EscapeText(szUser) + "\n");
+    // An anonymous station logs in as "anonymous" with no password, whatever it keeps.
+    Write(stdout, "address: " + EscapeText(shown.m_strIP) + "\n");
+    Write(stdout, "port: " + std::to_string(shown.m_record.nPort) + "\n");
+    Write(stdout, "user: " + EscapeText(bAnonymous ? "anonymous" : shown.m_strUser) + "\n");
     if (bPassword)
-        Write(stdout, "password: " + EscapeText(szPassword) + "\n");
-    explicit_bzero(szPassword, sizeof szPassword);
+        Write(stdout, "password: " + EscapeText(bAnonymous ? "" : shown.m_strPassword) + "\n");
+    Write(stdout, std::string("anonymous: ") + (bAnonymous ? "yes" : "no") + "\n");
+    Write(stdout, "memo: " + EscapeText(shown.m_strMemo) + "\n");
+    WipePassword(shown.m_strPassword);
     return kExitOk;
 }
 
@@ -193,6 +225,103 @@ int AddStation(const CStationModule& module, const CCommandLine& cmd)
         return Fail("a station named '" + EscapeText(*szTaken != '\0' ? szTaken : strName) +
                     "' already exists");
     return StationFileFailed("update", dwError != ERROR_SUCCESS ? dwError : change.dwError);
+}
+
+// The arguments of edit that can be judged without the module.
+std::string CheckEditArguments(const CCommandLine& cmd)
+{
+    static const char* const kChanges[] = {"name", "ip",        "port",         "user",
+                                           "memo", "anonymous", "no-anonymous", "password-stdin"};
+    if (std::none_of(std::begin(kChanges), std::end(kChanges),
+                     [&](const char* pszOption) { return cmd.Has(pszOption); }))
+        return "edit needs at least one field to change";
+    if (cmd.Has("anonymous") && cmd.Has("no-anonymous"))
+        return "--anonymous and --no-anonymous exclude each other";
+    if (cmd.Has("anonymous") && (cmd.Has("user") || cmd.Has("password-stdin")))
+        return "an anonymous station takes no user name or password";
+    if (cmd.Has("port"))
+    {
+        const std::optional<int> port = ParsePort(cmd.Value("port"));
+        if (!port || *port < 1)
+            return "the port must be a decimal number from 1 to 65535";
+    }
+    if (cmd.Has("name") && cmd.Value("name").empty())
+        return "the new name must not be empty";
+    if (cmd.Has("ip") && cmd.Value("ip").empty())
+        return "the address must not be empty";
+    for (const std::string& strProblem :
+         {cmd.Has("name") ? CheckStationName(cmd.Value("name")) : std::string(),
+          CheckStationAddress(cmd.Value("ip")), CheckStationUser(cmd.Value("user")),
+          CheckStationMemo(cmd.Value("memo"))})
+        if (!strProblem.empty())
+            return strProblem;
+    return std::string();
+}
+
+int EditStation(const CStationModule& module, const CCommandLine& cmd)
+{
+    const std::string& strName = cmd.m_arrArguments.front();
+    const std::string strNewName = cmd.Value("name");
+    const std::string strIP = cmd.Value("ip");
+    const std::string strUser = cmd.Value("user");
+    const std::string strMemo = cmd.Value("memo");
+
+    std::string strPassword;
+    if (cmd.Has("password-stdin"))
+    {
+        std::string strProblem;
+        std::optional<std::string> password = GetPassword(cmd, strProblem);
+        if (!password)
+            return Fail(strProblem);
+        strPassword = std::move(*password);
+        strProblem = CheckStationPassword(strPassword);
+        if (!strProblem.empty())
+        {
+            WipePassword(strPassword);
+            return Fail(strProblem);
+        }
+    }
+
+    FTPSTATIONCHANGE change = {};
+    char szTaken[kMaxFieldBytes + 32] = {0};
+    change.cbSize = sizeof change;
+    change.dwAction = FTPCHANGE_EDIT;
+    change.lpszName = strName.c_str();
+    change.lpszNewName = strNewName.c_str();
+    change.lpszIP = strIP.c_str();
+    change.lpszUserName = strUser.c_str();
+    change.lpszPassword = strPassword.c_str();
+    change.lpszMemo = strMemo.c_str();
+    change.lpszResultName = szTaken;
+    change.cchResultName = sizeof szTaken;
+    const struct
+    {
+        const char* pszOption;
+        DWORD dwField;
+    } kFields[] = {{"name", FTPFIELD_NAME},           {"ip", FTPFIELD_IP},
+                   {"port", FTPFIELD_PORT},           {"user", FTPFIELD_USERNAME},
+                   {"memo", FTPFIELD_MEMO},           {"password-stdin", FTPFIELD_PASSWORD},
+                   {"anonymous", FTPFIELD_ANONYMOUS}, {"no-anonymous", FTPFIELD_ANONYMOUS}};
+    for (const auto& field : kFields)
+        if (cmd.Has(field.pszOption))
+            change.dwFlags |= field.dwField;
+    if (cmd.Has("port"))
+        change.nPort = *ParsePort(cmd.Value("port"));
+    // Giving an account ends anonymous login, as typing one in the manager does.
+    change.bAnonymous = cmd.Has("anonymous") ? TRUE : FALSE;
+    if (cmd.Has("user") || cmd.Has("password-stdin"))
+        change.dwFlags |= FTPFIELD_ANONYMOUS;
+
+    const DWORD dwError = module.m_pfnApplyFTPStationChanges(0, &change, 1);
+    WipePassword(strPassword);
+    if (change.dwOutcome == FTPOUTCOME_FAILED && change.dwError == ERROR_NOT_FOUND)
+        return NoSuchStation(strName);
+    if (change.dwOutcome == FTPOUTCOME_SKIPPED)
+        return Fail("a station named '" + EscapeText(szTaken) + "' already exists");
+    if (dwError != ERROR_SUCCESS)
+        return StationFileFailed(change.dwOutcome == FTPOUTCOME_NOT_TRIED ? "read" : "update",
+                                 dwError);
+    return kExitOk;
 }
 
 int DeleteStation(const CStationModule& module, const CCommandLine& cmd)

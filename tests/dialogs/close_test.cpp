@@ -1,7 +1,11 @@
 // Leaving the manager other than by Connect: every way out writes the file, unapplied edits are
 // asked about first, a save that fails asks before anything is lost, input that ends keeps what
-// was applied, and what another writer did meanwhile stays in the file.
+// was applied, and what another writer did meanwhile stays in the file: a name it added in other
+// letter case keeps the dialog open (or, with nobody to ask, renames the dialog's station), and
+// damage it left deletes nothing.
 #include "ManagerScript.h"
+
+#include "ManagerNotify.h"
 
 #include <winfault.h>
 
@@ -342,6 +346,139 @@ TEST_F(CloseTest, WhatAnotherWriterDidMeanwhileStays)
     EXPECT_EQ(FileStation("alpha"), "mine.example|");
     EXPECT_EQ(FileStation("gamma"), "theirs.example|");
     EXPECT_EQ(FileStation("zeta"), "z.example|");
+}
+
+// What another writer does, as an export does it: lock, load, change, save.
+void OtherWriter(const std::function<void(CFTPTreeCtrl&)>& change)
+{
+    CFTPTreeCtrl other;
+    ASSERT_TRUE(other.LockStationFile());
+    ASSERT_TRUE(other.SerializeStations(TRUE));
+    change(other);
+    ASSERT_TRUE(other.SerializeStations(FALSE));
+}
+
+class CloseClashTest : public CloseTest
+{
+public:
+    void AddApplied(const char* pszName)
+    {
+        ClickControl(IDC_ADD);
+        m_display.Text(pszName).Enter();
+        Check([this] { m_dlg.SetDlgItemText(IDC_IP, "mine.example"); });
+        ClickControl(IDC_APPLY);
+    }
+};
+
+TEST_F(CloseClashTest, ANameTheyAddedInOtherLetterCaseKeepsTheDialogOpen)
+{
+    m_boxes.m_answers = {IDOK};
+    RunToEnd(
+        [&]
+        {
+            AddApplied("Delta");
+            Check([] { OtherWriter([](CFTPTreeCtrl& s) { PutStation(s, {"delta", "d"}); }); });
+            ClickControl(IDC_CLOSE);
+            Check(
+                [&]
+                {
+                    ASSERT_EQ(m_boxes.m_shown.size(), 1u);
+                    EXPECT_EQ(m_boxes.m_shown[0].nType, UINT(MB_OK));
+                    EXPECT_NE(m_boxes.m_shown[0].strText.find(": Delta and delta. Nothing was "
+                                                              "written"),
+                              std::string::npos)
+                        << m_boxes.m_shown[0].strText;
+                    EXPECT_TRUE(IsWindowVisible(m_dlg.m_hWnd));
+                    EXPECT_EQ(StoreNames(*LoadStore()), (Names{"alpha", "beta", "gamma", "delta"}));
+                    EXPECT_EQ(ItemTexts(), (Names{"alpha", "beta", "gamma", "Delta"}));
+                    m_dlg.SetDlgItemText(IDC_FTPNAME, "Delta2");
+                });
+            ClickControl(IDC_APPLY);
+            ClickControl(IDC_CLOSE);
+        });
+    EXPECT_EQ(m_boxes.m_shown.size(), 1u);
+    EXPECT_EQ(StoreNames(*LoadStore()), (Names{"alpha", "beta", "gamma", "delta", "Delta2"}));
+    EXPECT_EQ(FileStation("Delta2"), "mine.example|");
+}
+
+// What the host window was told of renames.
+std::vector<std::string> g_renamed;
+
+LRESULT CALLBACK RenameHostProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (uMsg != WM_FTPSTATION_RENAMED)
+        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    g_renamed.push_back(ToStd(*reinterpret_cast<const CString*>(wParam)) + " -> " +
+                        ToStd(*reinterpret_cast<const CString*>(lParam)));
+    return 0;
+}
+
+TEST_F(CloseClashTest, InputThatEndsSavesAClashingStationUnderAFreeName)
+{
+    g_renamed.clear();
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = RenameHostProc;
+    wc.lpszClassName = "RenameTestHost";
+    RegisterClassA(&wc);
+    const HWND hHost = CreateWindowExA(0, wc.lpszClassName, "host", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                       nullptr, nullptr, nullptr);
+    m_dlg.m_hWndNotify = hHost;
+    m_display.OnDry([] {});
+    m_display.Then(
+        [&](const win32::Screen&)
+        {
+            AddApplied("Delta");
+            Check(
+                []
+                {
+                    OtherWriter(
+                        [](CFTPTreeCtrl& s)
+                        {
+                            PutStation(s, {"DELTA", "d"});
+                            PutStation(s, {"Delta (2)", "d2"});
+                        });
+                });
+        });
+    EXPECT_EQ(m_dlg.DoModal(), IDCANCEL);
+    DestroyWindow(hHost);
+    UnregisterClassA("RenameTestHost", nullptr);
+    EXPECT_TRUE(m_boxes.m_shown.empty());
+    EXPECT_EQ(StoreNames(*LoadStore()),
+              (Names{"alpha", "beta", "gamma", "DELTA", "Delta (2)", "Delta (3)"}));
+    EXPECT_EQ(FileStation("Delta (3)"), "mine.example|");
+    EXPECT_EQ(g_renamed, (std::vector<std::string>{"Delta -> Delta (3)"}));
+}
+
+// The file is cut inside gamma's record while the dialog is open, gamma untouched here: Close
+// keeps gamma, keeps the cut file aside and says so.
+TEST_F(CloseTest, DamageThatAppearedMeanwhileIsToldAndDeletesNothing)
+{
+    m_boxes.m_answers = {IDOK};
+    std::string strCut;
+    RunToEnd(
+        [&]
+        {
+            Check([&] { m_dlg.SetDlgItemText(IDC_IP, "mine.example"); });
+            ClickControl(IDC_APPLY);
+            Check(
+                [&]
+                {
+                    const std::string strWhole = ReadFileBytes(m_home.StationFile());
+                    const size_t nGamma = strWhole.rfind("g.example");
+                    ASSERT_NE(nGamma, std::string::npos);
+                    strCut = strWhole.substr(0, nGamma + 2);
+                    ASSERT_TRUE(WriteFileBytes(m_home.StationFile(), strCut));
+                });
+            ClickControl(IDC_CLOSE);
+        });
+    ASSERT_EQ(m_boxes.m_shown.size(), 1u);
+    EXPECT_NE(m_boxes.m_shown[0].strText.find("damaged while the manager was open"),
+              std::string::npos)
+        << m_boxes.m_shown[0].strText;
+    EXPECT_EQ(ReadFileBytes(m_home.StationFile() + ".damaged"), strCut);
+    EXPECT_EQ(StoreNames(*LoadStore()), (Names{"alpha", "beta", "gamma"}));
+    EXPECT_EQ(FileStation("alpha"), "mine.example|");
+    EXPECT_EQ(FileStation("gamma"), "g.example|");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Connect as a user runs it: the station is stored, the file written, and only then is the
 // host window told, while the dialog is still up; a refused Apply or a failed save tells the
-// host nothing and keeps the dialog open.
+// host nothing and keeps the dialog open. The station is written whatever another writer did
+// to it meanwhile.
 #include "ManagerScript.h"
 
 #include "Corvane.h"
@@ -208,6 +209,28 @@ TEST_F(ConnectTest, AFailedSaveTellsTheReasonAndTheHostNothing)
     EXPECT_EQ(nResult, IDOK);
     EXPECT_EQ(g_told.nCalls, 1);
     EXPECT_EQ(g_told.strFileIP, "new.example");
+}
+
+// Another writer deleted gamma while the dialog showed it, untouched: Connect writes it again,
+// and the host finds it.
+TEST_F(ConnectTest, AStationAnotherWriterDeletedIsWrittenForTheHost)
+{
+    const INT_PTR nResult = RunToConnect(
+        [&]
+        {
+            CFTPTreeCtrl other;
+            ASSERT_TRUE(other.LockStationFile());
+            ASSERT_TRUE(other.SerializeStations(TRUE));
+            delete FindStation(other, "gamma");
+            other.m_mapFTPInfo.RemoveKey("gamma");
+            ASSERT_TRUE(other.SerializeStations(FALSE));
+        });
+    EXPECT_EQ(nResult, IDOK);
+    EXPECT_TRUE(m_boxes.m_shown.empty());
+    ASSERT_EQ(g_told.nCalls, 1);
+    EXPECT_EQ(g_told.strName, "gamma");
+    EXPECT_EQ(g_told.strFileIP, "g.example");
+    EXPECT_EQ(StoreNames(*LoadStore()), (std::vector<std::string>{"alpha", "gamma"}));
 }
 
 } // namespace

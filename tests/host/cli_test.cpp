@@ -70,12 +70,12 @@ TEST_F(HostCli, AddListShowDeleteRoundTrip)
         std::string strOut;
     };
     const Case cases[] = {
-        {{"show", "Home"}, "address: 10.0.0.1\nport: 2121\nuser: alice\n"},
-        {{"show", "Work"}, "address: files.example\nport: 21\nuser: bob\n"},
-        {{"show", "--", "-dash"}, "address: h\nport: 1\nuser: \n"},
-        {{"show", "Top"}, "address: h\nport: 65535\nuser: \n"},
+        {{"show", "Home"}, "address: 10.0.0.1\nport: 2121\nuser: alice\nanonymous: no\nmemo: m\n"},
+        {{"show", "Work"}, "address: files.example\nport: 21\nuser: bob\nanonymous: no\nmemo: \n"},
+        {{"show", "--", "-dash"}, "address: h\nport: 1\nuser: \nanonymous: no\nmemo: \n"},
+        {{"show", "Top"}, "address: h\nport: 65535\nuser: \nanonymous: no\nmemo: \n"},
         {{"show", "--password", "Work"},
-         "address: files.example\nport: 21\nuser: bob\npassword: \n"},
+         "address: files.example\nport: 21\nuser: bob\npassword: \nanonymous: no\nmemo: \n"},
     };
     for (const Case& c : cases)
     {
@@ -143,10 +143,11 @@ TEST_F(HostCli, PasswordFromStandardInputIsStoredSealedAndShownOnlyOnRequest)
         ASSERT_EQ(added.nExit, 0) << added.strErr;
 
         const RunResult plain = RunHost({"show", strName});
-        EXPECT_EQ(plain.strOut, "address: h\nport: 21\nuser: \n") << c.strInput;
+        EXPECT_EQ(plain.strOut, "address: h\nport: 21\nuser: \nanonymous: no\nmemo: \n")
+            << c.strInput;
         const RunResult revealed = RunHost({"show", strName, "--password"});
-        EXPECT_EQ(revealed.strOut,
-                  "address: h\nport: 21\nuser: \npassword: " + c.strPassword + "\n")
+        EXPECT_EQ(revealed.strOut, "address: h\nport: 21\nuser: \npassword: " + c.strPassword +
+                                       "\nanonymous: no\nmemo: \n")
             << c.strInput;
 
         if (!c.strPassword.empty())
@@ -164,7 +165,7 @@ TEST_F(HostCli, RefusesPasswordsAndFieldsTheModuleCannotGiveBackWhole)
     Add({"Longest", "--ip", strLongest, "--user", strLongest}, strLongest);
     const RunResult shown = RunHost({"show", "Longest", "--password"});
     EXPECT_EQ(shown.strOut, "address: " + strLongest + "\nport: 21\nuser: " + strLongest +
-                                "\npassword: " + strLongest + "\n");
+                                "\npassword: " + strLongest + "\nanonymous: no\nmemo: \n");
 
     const std::string strTooLong(257, 'a');
     EXPECT_EQ(RunHost({"add", "A", "--ip", strTooLong}).nExit, 2);
@@ -317,7 +318,7 @@ TEST_F(HostCli, StoresTheBytesGivenAndShowsWhatIsNoTextEscaped)
     Add({strName, "--ip", strIP, "--user", strUser});
     EXPECT_EQ(List(), "\\xe9t\\xe9\n");
     EXPECT_EQ(RunHost({"show", strName}).strOut,
-              "address: " + strIP + "\nport: 21\nuser: \\xff\\x81@\n");
+              "address: " + strIP + "\nport: 21\nuser: \\xff\\x81@\nanonymous: no\nmemo: \n");
     EXPECT_NE(ReadFileBytes(m_home.StationFile()).find(strUser), std::string::npos);
 }
 
@@ -404,7 +405,7 @@ TEST_F(HostCli, ControlCharactersAreRefusedWhenAddedAndEscapedWhenShown)
     EXPECT_EQ(List(), "evil\\npassword: x\n");
     const RunResult r = RunHost({"show", "evil\npassword: x"});
     EXPECT_EQ(r.nExit, 0) << r.strErr;
-    EXPECT_EQ(r.strOut, "address: h\\x1b]0;t\\x07\nport: 21\nuser: u\\\\\n");
+    EXPECT_EQ(r.strOut, "address: h\\x1b]0;t\\x07\nport: 21\nuser: u\\\\\nanonymous: no\nmemo: \n");
     EXPECT_EQ(RunHost({"delete", "evil\rx"}).strErr, "corvane-host: no station named 'evil\\rx'\n");
 }
 
@@ -417,7 +418,7 @@ TEST_F(HostCli, AStationIsShownWhateverItsFieldsHold)
         CArchiveBytes().Str("").Count(1).Str("s").NewClass().Record("s", "\x01", INT32_MIN).Get()));
     const RunResult r = RunHost({"show", "s"});
     EXPECT_EQ(r.nExit, 0) << r.strErr;
-    EXPECT_EQ(r.strOut, "address: \\x01\nport: -2147483648\nuser: \n");
+    EXPECT_EQ(r.strOut, "address: \\x01\nport: -2147483648\nuser: \nanonymous: no\nmemo: \n");
 }
 
 TEST_F(HostCli, APasswordThatCannotBeReadIsRefused)
@@ -585,7 +586,7 @@ TEST_F(HostCli, AsksForThePasswordWithoutEchoOnATerminal)
     EXPECT_TRUE(host.Echoes());
 
     EXPECT_EQ(RunHost({"show", "Home", "--password"}).strOut,
-              "address: h\nport: 21\nuser: \npassword: Typed-Secret-9\n");
+              "address: h\nport: 21\nuser: \npassword: Typed-Secret-9\nanonymous: no\nmemo: \n");
 }
 
 TEST_F(HostCli, InterruptedPasswordPromptGivesTheTerminalBack)
@@ -612,17 +613,15 @@ TEST_F(HostCli, AnAnonymousStationKeepsNoAccount)
         EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << host.Shown();
         EXPECT_EQ(host.Shown().find("Password"), std::string::npos) << host.Shown();
     }
-    for (const char* pszName : {"Mirror", "Other"})
+    for (const auto& [pszName, pszMemo] : {std::pair{"Mirror", "m"}, std::pair{"Other", ""}})
     {
         const RunResult r = RunHost({"show", pszName, "--password"});
         EXPECT_EQ(r.nExit, 0) << r.strErr;
         EXPECT_EQ(r.strOut.substr(r.strOut.find("port:")),
-                  "port: 21\nuser: anonymous\npassword: \n")
+                  std::string("port: 21\nuser: anonymous\npassword: \nanonymous: yes\nmemo: ") +
+                      pszMemo + "\n")
             << pszName;
     }
-    // The flag is stored, as the manager's Anonymous box sets it: the record's last member.
-    const std::string strFile = ReadFileBytes(m_home.StationFile());
-    EXPECT_NE(strFile.find(CArchiveBytes().Str("m").Dword(1).Get()), std::string::npos);
     const RunResult taken = RunHost({"add", "mirror", "--ip", "h", "--anonymous"});
     EXPECT_EQ(taken.nExit, 1);
     EXPECT_EQ(taken.strErr, "corvane-host: a station named 'Mirror' already exists\n");
@@ -732,7 +731,8 @@ TEST_F(HostCliShiftJis, StationsAreListedShownAndAddedInTheTerminalsCharacterSet
     }
     const RunResult shown = RunHost({"show", "日本サイト"});
     EXPECT_EQ(shown.nExit, 0) << shown.strErr;
-    EXPECT_EQ(shown.strOut, "address: ftp.example\nport: 21\nuser: ソフト\n");
+    EXPECT_EQ(shown.strOut,
+              "address: ftp.example\nport: 21\nuser: ソフト\nanonymous: no\nmemo: \n");
     EXPECT_EQ(RunHost({"show", "ソフト"}).nExit, 0);
     const RunResult missing = RunHost({"delete", "ソフトx"});
     EXPECT_EQ(missing.strErr, "corvane-host: no station named 'ソフトx'\n");
@@ -744,7 +744,7 @@ TEST_F(HostCliShiftJis, StationsAreListedShownAndAddedInTheTerminalsCharacterSet
     EXPECT_EQ(strFile.find("新しい"), std::string::npos);
     EXPECT_EQ(List(), "日本サイト\nソフト\nbad\\xff\n新しい\n");
     EXPECT_EQ(RunHost({"show", "新しい", "--password"}).strOut,
-              "address: h\nport: 21\nuser: パス\npassword: パス\n");
+              "address: h\nport: 21\nuser: パス\npassword: パス\nanonymous: no\nmemo: \n");
 
     // What Shift-JIS cannot hold is refused, never stored as other bytes.
     struct Case
@@ -775,6 +775,84 @@ TEST_F(HostCliShiftJis, StationsAreListedShownAndAddedInTheTerminalsCharacterSet
         EXPECT_EQ(r.strErr, c.strErr);
     }
     EXPECT_EQ(ReadFileBytes(m_home.StationFile()), strFile);
+}
+
+} // namespace
+
+namespace
+{
+
+// edit changes what it is given and keeps the rest; each step sees the ones before it.
+TEST_F(HostCli, EditChangesTheGivenFieldsAndKeepsTheRest)
+{
+    Add({"site", "--ip", "h", "--port", "990", "--user", "joe", "--memo", "m"}, "pw");
+    Add({"other", "--ip", "o"});
+    struct Step
+    {
+        std::vector<std::string> args;
+        std::optional<std::string> stdinText;
+        int nExit;
+        std::string strErr;
+        // show --password of the station named by args[1] afterwards ("" to skip).
+        std::string strShown;
+    };
+    const Step steps[] = {
+        {{"edit", "site", "--port", "2121", "--memo", "two\nlines"},
+         std::nullopt,
+         0,
+         "",
+         "address: h\nport: 2121\nuser: joe\npassword: pw\nanonymous: no\nmemo: two\\nlines\n"},
+        {{"edit", "site", "--name", "OTHER"},
+         std::nullopt,
+         1,
+         "corvane-host: a station named 'other' already exists\n",
+         ""},
+        {{"edit", "site", "--name", "SITE", "--ip", "new.example"}, std::nullopt, 0, "", ""},
+        {{"edit", "site", "--port", "21"},
+         std::nullopt,
+         1,
+         "corvane-host: no station named 'site'\n",
+         ""},
+        {{"edit", "SITE", "--anonymous"},
+         std::nullopt,
+         0,
+         "",
+         "address: new.example\nport: 2121\nuser: anonymous\npassword: \nanonymous: yes\nmemo: "
+         "two\\nlines\n"},
+        // An account given ends anonymous login.
+        {{"edit", "SITE", "--user", "bob", "--password-stdin"},
+         "new secret\n",
+         0,
+         "",
+         "address: new.example\nport: 2121\nuser: bob\npassword: new secret\nanonymous: no\nmemo: "
+         "two\\nlines\n"},
+    };
+    for (const Step& step : steps)
+    {
+        const RunResult r = RunHost(step.args, step.stdinText);
+        EXPECT_EQ(r.nExit, step.nExit) << step.args[2] << ": " << r.strErr;
+        EXPECT_EQ(r.strErr, step.strErr) << step.args[2];
+        if (!step.strShown.empty())
+        {
+            // The name the station has by then.
+            EXPECT_EQ(RunHost({"show", "--password", step.args[1]}).strOut, step.strShown)
+                << step.args[2];
+        }
+    }
+    EXPECT_EQ(List(), "other\nSITE\n");
+
+    const std::string strBefore = ReadFileBytes(m_home.StationFile());
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"edit", "SITE"},
+                                                 {"edit", "SITE", "--port", "0"},
+                                                 {"edit", "SITE", "--anonymous", "--no-anonymous"},
+                                                 {"edit", "SITE", "--anonymous", "--user", "u"},
+                                                 {"edit", "SITE", "--name", ""},
+                                                 {"edit", "SITE", "--ip", "a\nb"}})
+    {
+        const RunResult r = RunHost(args);
+        EXPECT_EQ(r.nExit, 2) << args[2] << ": " << r.strErr;
+    }
+    EXPECT_EQ(ReadFileBytes(m_home.StationFile()), strBefore);
 }
 
 } // namespace

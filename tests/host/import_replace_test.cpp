@@ -1,5 +1,5 @@
-// A replacement that cannot be saved puts the station it replaced back, run in this process so
-// that the platform's file fault reaches the module's save.
+// An import whose one save fails changes nothing, run in this process so that the platform's
+// file fault reaches the module's save.
 #include "Import.h"
 #include "StationModule.h"
 #include "support/TempHome.h"
@@ -13,7 +13,7 @@
 namespace
 {
 
-TEST(ImportReplace, AFailedAddPutsTheReplacedStationBack)
+TEST(ImportReplace, AFailedSaveLeavesEveryStationAsItWas)
 {
     CTempHome home;
     CStationModule module;
@@ -22,13 +22,15 @@ TEST(ImportReplace, AFailedAddPutsTheReplacedStationBack)
     ASSERT_TRUE(
         module.m_pfnAddNewFTPStation("Home.example", "old.example", 2121, "old", "oldpw", "memo"));
     const std::string strPath = home.Root() + "/netrc";
-    ASSERT_TRUE(WriteFileBytes(strPath, "machine HOME.example login new password newpw\n"));
+    ASSERT_TRUE(WriteFileBytes(strPath, "machine HOME.example login new password newpw\n"
+                                        "machine added.example login a password b\n"));
+    const std::string strBefore = ReadFileBytes(home.StationFile());
 
     const char* argv[] = {"corvane-host",  "import",        "netrc",
                           strPath.c_str(), "--on-conflict", "replace"};
     const CCommandLine cmd = ParseCommandLine(6, argv);
-    // The delete's save goes through; the add's save after it cannot take the file's name.
-    SetFileFaultForTesting(FILEFAULT_MOVE, 1, ERROR_DISK_FULL);
+    // The one save of the whole import cannot take the file's name.
+    SetFileFaultForTesting(FILEFAULT_MOVE, 0, ERROR_DISK_FULL);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const int nExit = ImportStations(module, cmd);
@@ -37,7 +39,8 @@ TEST(ImportReplace, AFailedAddPutsTheReplacedStationBack)
     ClearFileFaultsForTesting();
 
     EXPECT_EQ(nExit, 1);
-    EXPECT_EQ(strOut, "0 added, 0 renamed, 0 replaced, 0 skipped\n");
+    EXPECT_EQ(strOut, "") << "nothing was imported";
+    EXPECT_EQ(ReadFileBytes(home.StationFile()), strBefore);
     EXPECT_EQ(strErr, "corvane-host: cannot update the station file: the disk is full\n");
     CStringArray arrNames;
     ASSERT_EQ(module.Names(arrNames), static_cast<DWORD>(ERROR_SUCCESS));

@@ -1,11 +1,17 @@
 // corvane-host import and export, run as a child process in a private home, with small files
 // of each client written from the formats' public descriptions.
+#include "support/ArchiveBytes.h"
 #include "support/HostProcess.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -144,10 +150,18 @@ struct Station
 };
 
 std::string Shown(const std::string& strIP, int nPort, const std::string& strUser,
-                  const std::string& strPassword)
+                  const std::string& strPassword, const std::string& strMemo = "",
+                  bool bAnonymous = false)
 {
     return "address: " + strIP + "\nport: " + std::to_string(nPort) + "\nuser: " + strUser +
-           "\npassword: " + strPassword + "\n";
+           "\npassword: " + strPassword + "\nanonymous: " + (bAnonymous ? "yes" : "no") +
+           "\nmemo: " + strMemo + "\n";
+}
+
+// An anonymous station as show prints it.
+std::string ShownAnonymous(const std::string& strIP, int nPort = 21)
+{
+    return Shown(strIP, nPort, "anonymous", "", "", true);
 }
 
 class HostImport : public ::testing::Test
@@ -217,9 +231,9 @@ TEST_F(HostImport, ReadsOneFileOfEachFormat)
     const Case cases[] = {
         {"filezilla",
          kFileZilla,
-         {{"Home", Shown("ftp.example.com", 2121, "alice", "fz-Secret-1")},
+         {{"Home", Shown("ftp.example.com", 2121, "alice", "fz-Secret-1", "two\\nlines")},
           {"Work/Clients/Caf\xC3\xA9", Shown("files.example.org", 21, "carol", "plain & simple")},
-          {"Work/Mirror", Shown("mirror.example.net", 21, "anonymous", "")},
+          {"Work/Mirror", ShownAnonymous("mirror.example.net")},
           {"Old Style", Shown("old.example.net", 21, "dan", "")}},
          "added 'Home'\n"
          "added 'Work/Clients/Caf\xC3\xA9'\n"
@@ -235,7 +249,7 @@ TEST_F(HostImport, ReadsOneFileOfEachFormat)
          kNetrc,
          {{"ftp.example.com", Shown("ftp.example.com", 21, "alice", "nr Secret \"2\"")},
           {"files.example.org", Shown("files.example.org", 21, "bob", "plain")},
-          {"mirror.example.net", Shown("mirror.example.net", 21, "anonymous", "")}},
+          {"mirror.example.net", ShownAnonymous("mirror.example.net")}},
          "added 'ftp.example.com'\n"
          "added 'files.example.org'\n"
          "added 'mirror.example.net'\n"
@@ -248,7 +262,7 @@ TEST_F(HostImport, ReadsOneFileOfEachFormat)
          kLftp,
          {{"home", Shown("ftp.example.com", 2121, "alice", "lf Secret@3")},
           {"Caf\xC3\xA9 Bar", Shown("files.example.org", 21, "b:b", "")},
-          {"mirror", Shown("mirror.example.net", 21, "anonymous", "")},
+          {"mirror", ShownAnonymous("mirror.example.net")},
           {"v6", Shown("2001:db8::1", 21, "carol", "x")}},
          "added 'home'\n"
          "added 'Caf\xC3\xA9 Bar'\n"
@@ -341,7 +355,6 @@ TEST_F(HostImport, BadInputIsRefusedWholeWithWhereAndWhy)
          ": line 3: a quoted token is not closed: the file is cut short"},
         {"netrc", strGood + "macdef m\ncd /SECRET\n", ": line 2: the macro 'm' does not end"},
         {"netrc", "login SECRET\n" + strGood, ": line 1: 'login' comes before any machine"},
-        {"netrc", "machine caf\xE9\n", ": line 1: the name is not valid UTF-8"},
         {"lftp", "ok\tftp://good.example/\nx\tftp:///pub\n", ": line 2: the URL has no host"},
         {"lftp", "x\tftp://u:SECRET@h:99999/\n", ": line 1: the port is not a number from 1"},
         {"lftp", "x\tftp://u:SECRET@h:0/\n", ": line 1: the port is not a number from 1"},
@@ -379,17 +392,20 @@ TEST_F(HostImport, BadInputIsRefusedWholeWithWhereAndWhy)
     }
 }
 
-TEST_F(HostImport, NameOutsideADoubleByteCodePageIsRefused)
+// A text the station file cannot hold skips its site; the others come in.
+TEST_F(HostImport, ASiteTheSystemCodePageCannotHoldIsSkipped)
 {
-    const std::string strPath = WriteInput("machine caf\xC3\xA9.example\n");
+    const std::string strPath =
+        WriteInput("machine caf\xC3\xA9.example\nmachine caf\xE9\nmachine plain.example\n");
     setenv("WIN32_ACP", "932", 1);
     const RunResult r = RunHost({"import", "netrc", strPath});
     unsetenv("WIN32_ACP");
-    EXPECT_EQ(r.nExit, 1);
-    EXPECT_EQ(r.strErr, "corvane-host: " + strPath +
-                            ": line 1: the name cannot be represented in the system code page; "
-                            "nothing was imported\n");
-    EXPECT_FALSE(fs::exists(m_home.StationFile()));
+    EXPECT_EQ(r.nExit, 0) << r.strErr;
+    EXPECT_EQ(r.strOut, "skipped 'caf\xC3\xA9.example' (line 1): the name cannot be represented "
+                        "in the system code page\n"
+                        "skipped 'caf\xE9' (line 2): the name is not valid UTF-8\n"
+                        "added 'plain.example'\n"
+                        "1 added, 0 renamed, 0 replaced, 2 skipped\n");
 }
 
 TEST_F(HostImport, FilesThatCannotBeReadAreRefused)
@@ -554,8 +570,18 @@ TEST_F(HostImport, ExportThenImportGivesTheStationsBack)
                                                   "port: 21");
                     }
                     if (!bPasswords)
-                        expected.strShown.replace(expected.strShown.rfind("password: "),
-                                                  std::string::npos, "password: \n");
+                    {
+                        const size_t nPassword = expected.strShown.find("password: ");
+                        expected.strShown.replace(
+                            nPassword, expected.strShown.find('\n', nPassword) - nPassword,
+                            "password: ");
+                    }
+                    // User "anonymous" without a password comes back as an anonymous station.
+                    const std::string strAnonymous = "user: anonymous\npassword: \nanonymous: no";
+                    if (const size_t nAt = expected.strShown.find(strAnonymous);
+                        nAt != std::string::npos)
+                        expected.strShown.replace(nAt, strAnonymous.size(),
+                                                  "user: anonymous\npassword: \nanonymous: yes");
                     arrExpected.push_back(expected);
                 }
                 strFile = source.Root() + "/exported";
@@ -684,6 +710,111 @@ TEST_F(HostImport, NothingInAFileReadsAnotherFile)
     // The entity stays the text it is.
     EXPECT_EQ(Show("n"), Shown("h.example", 21, "&x;", ""));
     EXPECT_EQ(ReadFileBytes(m_home.StationFile()).find("Other-File"), std::string::npos);
+}
+
+} // namespace
+
+namespace
+{
+
+// Another writer adds a station between the import's reading of its source and its save: the
+// import meets it under the lock, and decides as asked instead of stopping halfway.
+TEST_F(HostImport, AStationAddedMeanwhileIsDecidedUnderTheLock)
+{
+    const std::string strPath =
+        WriteInput("machine racer.example login a\nmachine other.example login b\n");
+    fs::create_directories(m_home.ZarvoDir());
+    const int fdLock = open((m_home.StationFile() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fdLock, 0);
+    ASSERT_EQ(flock(fdLock, LOCK_EX), 0);
+
+    RunResult r;
+    std::thread import([&] { r = RunHost({"import", "netrc", strPath, "--on-conflict", "rename"}); });
+    // Written while the lock is held, as a writer that finishes just then.
+    const bool bWritten = WriteFileBytes(m_home.StationFile(), CArchiveBytes()
+                                                                   .Str("")
+                                                                   .Count(1)
+                                                                   .Str("RACER.example")
+                                                                   .NewClass()
+                                                                   .Record("RACER.example", "r", 21)
+                                                                   .Get());
+    close(fdLock);
+    import.join();
+    ASSERT_TRUE(bWritten);
+
+    EXPECT_EQ(r.nExit, 0) << r.strErr;
+    EXPECT_EQ(r.strOut, "renamed 'racer.example' to 'racer.example (2)'\n"
+                        "added 'other.example'\n"
+                        "1 added, 1 renamed, 0 replaced, 0 skipped\n");
+    EXPECT_EQ(List(), (std::vector<std::string>{"RACER.example", "racer.example (2)",
+                                                "other.example"}));
+}
+
+TEST_F(HostImport, ExportNeverWritesOverTheStationFileOrWhatLivesByIt)
+{
+    Add("keep", "h.example", "u", "pw");
+    const std::string strBefore = ReadFileBytes(m_home.StationFile());
+    // A key exists once a password was sealed; the lock once a save was made.
+    const std::string strKey = m_home.DataDir() + "/win32/dpapi.key";
+    ASSERT_TRUE(fs::exists(strKey));
+    const std::string strLink = m_home.Root() + "/link-to-stations";
+    fs::create_symlink(m_home.StationFile(), strLink);
+    const std::string strDamaged = m_home.StationFile() + ".damaged.1";
+    ASSERT_TRUE(WriteFileBytes(strDamaged, "old damage"));
+    for (const std::string& strTarget :
+         {m_home.StationFile(), strLink, m_home.StationFile() + ".lock", strKey, strDamaged,
+          // Not there yet, but a save would write it.
+          m_home.StationFile() + ".new", m_home.ZarvoDir() + "/../zarvo/ftpstation.dat.damaged"})
+    {
+        for (const char* pszFormat : {"netrc", "filezilla"})
+        {
+            const RunResult r = RunHost({"export", pszFormat, strTarget, "--force"});
+            EXPECT_EQ(r.nExit, 1) << strTarget;
+            EXPECT_NE(r.strErr.find("is the station file"), std::string::npos)
+                << strTarget << ": " << r.strErr;
+        }
+    }
+    EXPECT_EQ(ReadFileBytes(m_home.StationFile()), strBefore);
+    EXPECT_EQ(ReadFileBytes(strDamaged), "old damage");
+    EXPECT_FALSE(fs::exists(m_home.StationFile() + ".new"));
+    EXPECT_FALSE(fs::exists(m_home.StationFile() + ".damaged"));
+    EXPECT_EQ(List(), std::vector<std::string>{"keep"});
+}
+
+} // namespace
+
+namespace
+{
+
+// Under a file-size limit every write past it fails as on a full disk: the command says so and
+// leaves nothing behind, where the limit's signal used to end it halfway.
+TEST_F(HostImport, AFileSizeLimitIsAFailedWriteNotTheEnd)
+{
+    for (int i = 0; i < 20; ++i)
+        Add("station " + std::to_string(i), "h" + std::to_string(i) + ".example", "u", "pw");
+    const std::string strBefore = ReadFileBytes(m_home.StationFile());
+    const std::string strOut = m_home.Root() + "/out.xml";
+
+    struct rlimit saved = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limit = saved;
+    limit.rlim_cur = strBefore.size();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const RunResult add = RunHost({"add", "one more", "--ip", "h.example", "--memo", "m"});
+    const RunResult exported = RunHost({"export", "filezilla", strOut, "--with-passwords"});
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_EQ(add.nExit, 1) << add.strErr;
+    EXPECT_NE(add.strErr.find("cannot update the station file"), std::string::npos) << add.strErr;
+    EXPECT_EQ(ReadFileBytes(m_home.StationFile()), strBefore);
+    EXPECT_EQ(exported.nExit, 1) << exported.strErr;
+    EXPECT_NE(exported.strErr.find("cannot write " + strOut), std::string::npos)
+        << exported.strErr;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_home.Root()))
+        EXPECT_EQ(entry.path().filename().string().find(".corvane-export"), std::string::npos)
+            << entry.path();
+    EXPECT_FALSE(fs::exists(strOut));
+    EXPECT_FALSE(fs::exists(m_home.StationFile() + ".new"));
 }
 
 } // namespace

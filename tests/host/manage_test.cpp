@@ -1,14 +1,19 @@
 // corvane-host manage in a real terminal, used as a person would: it waits for a terminal of
 // the size it needs, moves in the tree with the arrows, takes typing into a field, asks before
 // a click with the mouse drops the edit, breaks a line in the memo with Ctrl+J, leaves with
-// Escape, and gives the terminal back.
+// Escape, and gives the terminal back. Its save keeps what another manager or the command line
+// did meanwhile, and a file-size limit is a failed write.
 #include "support/HostProcess.h"
 #include "support/TempHome.h"
 #include "support/TmuxSession.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -191,6 +196,196 @@ TEST_F(ManageInTmux, AddAndApply)
     ASSERT_TRUE(m_tmux.WaitForScreen("manage-exit=0")) << m_tmux.Screen();
     m_tmux.ExpectTerminalGivenBack(m_home.Root());
     EXPECT_EQ(RunHost({"list"}).strOut, "alpha\nbeta\ngamma\nepsilon\n");
+}
+
+// The text of the row of a screen that holds strLabel, from the label on.
+std::string RowOf(const CTmuxSession& tmux, const std::string& strLabel)
+{
+    for (const std::string& line : tmux.Lines())
+        if (size_t n = line.find(strLabel); n != std::string::npos)
+            return line.substr(n);
+    return "";
+}
+
+// One manager in a terminal of its own, driven with keys and the mouse.
+class CManagerTerminal
+{
+public:
+    explicit CManagerTerminal(const std::string& strRoot, const std::string& strBefore = "")
+    {
+        if (!m_tmux.Start(strRoot, 80, 28))
+            return;
+        m_tmux.Type(strBefore + HostPath() + " manage; echo manage-exit=$?");
+        m_tmux.Press("Enter");
+        m_bOpen = m_tmux.WaitForScreen("FTP Station Manager");
+        m_pClient = std::make_unique<CAttachedClient>(m_tmux);
+        m_bOpen = m_bOpen && m_pClient->Started() &&
+                  WaitUntil([&] { return m_tmux.Format("#{session_attached}") == "1"; });
+    }
+
+    bool IsOpen() const { return m_bOpen; }
+    CTmuxSession& Tmux() { return m_tmux; }
+
+    // Clicks strText where the screen shows it, moved right by nRight cells.
+    bool Click(const std::string& strText, int nRight = 0)
+    {
+        const auto [x, y] = Locate(m_tmux.Screen(), strText);
+        if (x < 0)
+            return false;
+        m_pClient->Click(x + nRight, y);
+        return true;
+    }
+    bool Select(const std::string& strStation)
+    {
+        return Click(strStation) && WaitUntil(
+                                        [&] {
+                                            return RowOf(m_tmux, "Site Name:")
+                                                       .find("[" + strStation + " ") !=
+                                                   std::string::npos;
+                                        });
+    }
+    // Types into the field after strLabel and applies.
+    bool TypeAndApply(const std::string& strLabel, const std::string& strText)
+    {
+        if (!Click(strLabel, 16))
+            return false;
+        m_tmux.Press("End");
+        m_tmux.Type(strText);
+        m_tmux.Press("M-p");
+        return WaitUntil([&] { return m_tmux.Screen().find("[ Apply ]") != std::string::npos; });
+    }
+
+private:
+    CTmuxSession m_tmux;
+    std::unique_ptr<CAttachedClient> m_pClient;
+    bool m_bOpen = false;
+};
+
+// Two managers open on one file: one changes gamma's password, the other its memo; whichever
+// closes second keeps the first one's change.
+TEST_F(ManageInTmux, TwoManagersKeepEachOthersFields)
+{
+    for (const bool bPasswordFirst : {true, false})
+    {
+        SCOPED_TRACE(bPasswordFirst ? "the password's manager closes first"
+                                    : "the memo's manager closes first");
+        ASSERT_TRUE(WriteFileBytes(m_home.StationFile(), m_strBefore));
+        CManagerTerminal password(m_home.Root());
+        CManagerTerminal memo(m_home.Root());
+        ASSERT_TRUE(password.IsOpen()) << password.Tmux().Screen();
+        ASSERT_TRUE(memo.IsOpen()) << memo.Tmux().Screen();
+        ASSERT_TRUE(password.Select("gamma")) << password.Tmux().Screen();
+        ASSERT_TRUE(password.TypeAndApply("Password:", "s3cret")) << password.Tmux().Screen();
+        ASSERT_TRUE(memo.Select("gamma")) << memo.Tmux().Screen();
+        ASSERT_TRUE(memo.TypeAndApply("Memo:", "the memo")) << memo.Tmux().Screen();
+        for (CManagerTerminal* pManager :
+             bPasswordFirst ? std::vector{&password, &memo} : std::vector{&memo, &password})
+        {
+            pManager->Tmux().Press("Escape");
+            ASSERT_TRUE(pManager->Tmux().WaitForScreen("manage-exit=0"))
+                << pManager->Tmux().Screen();
+        }
+        EXPECT_EQ(RunHost({"show", "gamma", "--password"}).strOut,
+                  "address: g.example\nport: 21\nuser: ann\npassword: s3cret\nanonymous: "
+                  "no\nmemo: the memo\n");
+        EXPECT_EQ(RunHost({"list"}).strOut, "alpha\nbeta\ngamma\n");
+    }
+}
+
+// The manager adds Foo while the command line adds foo: Close says so and stays open, and
+// after a rename it saves; a manager told to end meanwhile saves its station as "Bar (2)" and
+// the host says so.
+TEST_F(ManageInTmux, AnAddMeetingTheCommandLinesAddInOtherLetterCase)
+{
+    CManagerTerminal manager(m_home.Root());
+    ASSERT_TRUE(manager.IsOpen()) << manager.Tmux().Screen();
+    CTmuxSession& tmux = manager.Tmux();
+    const auto addHere = [&](const std::string& strName)
+    {
+        tmux.Press("M-a");
+        ASSERT_TRUE(tmux.WaitForScreen("FTP Station Name:")) << tmux.Screen();
+        tmux.Type(strName);
+        tmux.Press("Enter");
+        ASSERT_TRUE(WaitUntil([&] {
+            return RowOf(tmux, "Site Name:").find("[" + strName + " ") != std::string::npos;
+        })) << tmux.Screen();
+        ASSERT_TRUE(manager.TypeAndApply("IP Address:", "mine.example")) << tmux.Screen();
+    };
+    addHere("Foo");
+    ASSERT_EQ(RunHost({"add", "foo", "--ip", "cli.example"}).nExit, 0);
+    tmux.Press("Escape");
+    ASSERT_TRUE(tmux.WaitForScreen("differ only in letter case")) << tmux.Screen();
+    EXPECT_NE(tmux.Screen().find("Foo and foo"), std::string::npos) << tmux.Screen();
+    tmux.Press("Enter");
+    ASSERT_TRUE(WaitUntil([&] { return tmux.Screen().find("letter case") == std::string::npos; }))
+        << tmux.Screen();
+    EXPECT_EQ(RunHost({"list"}).strOut, "alpha\nbeta\ngamma\nfoo\n") << "nothing written";
+
+    // Renamed, it is saved beside foo.
+    ASSERT_TRUE(manager.TypeAndApply("Site Name:", "Two")) << tmux.Screen();
+    tmux.Press("Escape");
+    ASSERT_TRUE(tmux.WaitForScreen("manage-exit=0")) << tmux.Screen();
+    EXPECT_EQ(RunHost({"list"}).strOut, "alpha\nbeta\ngamma\nfoo\nFooTwo\n");
+
+    // Told to end, with nobody to ask.
+    CManagerTerminal ending(m_home.Root());
+    ASSERT_TRUE(ending.IsOpen()) << ending.Tmux().Screen();
+    CTmuxSession& tmux2 = ending.Tmux();
+    tmux2.Press("M-a");
+    ASSERT_TRUE(tmux2.WaitForScreen("FTP Station Name:")) << tmux2.Screen();
+    tmux2.Type("Bar");
+    tmux2.Press("Enter");
+    ASSERT_TRUE(WaitUntil([&] {
+        return RowOf(tmux2, "Site Name:").find("[Bar ") != std::string::npos;
+    })) << tmux2.Screen();
+    ASSERT_TRUE(ending.TypeAndApply("IP Address:", "mine.example")) << tmux2.Screen();
+    ASSERT_EQ(RunHost({"add", "bar", "--ip", "cli.example"}).nExit, 0);
+    const pid_t pid = tmux2.ProgramPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(tmux2.WaitForScreen("manage-exit=143")) << tmux2.Screen();
+    EXPECT_NE(tmux2.Screen().find("the station 'Bar' was saved as 'Bar (2)'"), std::string::npos)
+        << tmux2.Screen();
+    EXPECT_EQ(RunHost({"list"}).strOut, "alpha\nbeta\ngamma\nfoo\nFooTwo\nbar\nBar (2)\n");
+}
+
+// Under a file-size limit Close's save fails as on a full disk: the manager asks, No keeps it
+// open, and the command line's add says why and exits 1; nothing is lost.
+TEST_F(ManageInTmux, CloseUnderAFileSizeLimit)
+{
+    // Larger than the limit of one block.
+    for (int i = 0; i < 12; ++i)
+        ASSERT_EQ(RunHost({"add", "s" + std::to_string(i), "--ip", "x.example", "--memo",
+                           std::string(120, 'm')})
+                      .nExit,
+                  0);
+    const std::string strFull = ReadFileBytes(m_home.StationFile());
+    ASSERT_GT(strFull.size(), 1024u);
+    CManagerTerminal manager(m_home.Root(), "ulimit -f 1; ");
+    ASSERT_TRUE(manager.IsOpen()) << manager.Tmux().Screen();
+    CTmuxSession& tmux = manager.Tmux();
+    ASSERT_TRUE(manager.Select("beta")) << tmux.Screen();
+    ASSERT_TRUE(manager.TypeAndApply("IP Address:", ".net")) << tmux.Screen();
+    tmux.Press("Escape");
+    ASSERT_TRUE(tmux.WaitForScreen("the disk is full")) << tmux.Screen();
+    EXPECT_NE(tmux.Screen().find("Close without saving?"), std::string::npos) << tmux.Screen();
+    tmux.Press("n");
+    ASSERT_TRUE(WaitUntil([&] { return tmux.Screen().find("disk is full") == std::string::npos; }))
+        << tmux.Screen();
+    EXPECT_NE(RowOf(tmux, "IP Address:").find("b.example.net"), std::string::npos)
+        << "still open with the edit applied: " << tmux.Screen();
+    EXPECT_EQ(ReadFileBytes(m_home.StationFile()), strFull);
+    EXPECT_FALSE(std::filesystem::exists(m_home.StationFile() + ".new"));
+
+    tmux.Press("Escape");
+    ASSERT_TRUE(tmux.WaitForScreen("Close without saving?")) << tmux.Screen();
+    tmux.Press("y");
+    ASSERT_TRUE(tmux.WaitForScreen("manage-exit=0")) << tmux.Screen();
+    tmux.Type(HostPath() + " add zz --ip z.example </dev/null; echo add-exit=$?");
+    tmux.Press("Enter");
+    ASSERT_TRUE(tmux.WaitForScreen("add-exit=1")) << tmux.Screen();
+    EXPECT_NE(tmux.Screen().find("the disk is full"), std::string::npos) << tmux.Screen();
+    EXPECT_EQ(ReadFileBytes(m_home.StationFile()), strFull);
 }
 
 } // namespace

@@ -14,6 +14,8 @@ struct CorvaneModule
     PFN_RETRIVEFTPINFOFROMNAME pfnInfo = nullptr;
     PFN_ADDNEWFTPSTATION pfnAdd = nullptr;
     PFN_DELETEFTPSTATION pfnDelete = nullptr;
+    PFN_RETRIVEFTPSTATIONRECORDS pfnRecords = nullptr;
+    PFN_APPLYFTPSTATIONCHANGES pfnApply = nullptr;
 
     // Loads lib/corvane/libCorvane.so of the build tree once per process.
     static const CorvaneModule& Get();

@@ -222,7 +222,8 @@ void AddText(pugi::xml_node& parent, const char* pszName, const std::string& str
 
 } // namespace
 
-std::string WriteFileZillaSites(const std::vector<CStationOut>& arrStations)
+std::string WriteFileZillaSites(const std::vector<CStationOut>& arrStations,
+                                  std::vector<CExportSkip>&)
 {
     pugi::xml_document doc;
     pugi::xml_node decl = doc.append_child(pugi::node_declaration);

@@ -157,7 +157,8 @@ bool ReadLftpBookmarks(const std::string& strText, CSiteFile& file, CSiteFileErr
     return true;
 }
 
-std::string WriteLftpBookmarks(const std::vector<CStationOut>& arrStations)
+std::string WriteLftpBookmarks(const std::vector<CStationOut>& arrStations,
+                                  std::vector<CExportSkip>&)
 {
     std::string strOut;
     for (const CStationOut& station : arrStations)

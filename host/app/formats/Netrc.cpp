@@ -197,7 +197,8 @@ std::string NetrcToken(const std::string& str)
 
 } // namespace
 
-std::string WriteNetrc(const std::vector<CStationOut>& arrStations)
+std::string WriteNetrc(const std::vector<CStationOut>& arrStations,
+                                  std::vector<CExportSkip>&)
 {
     // The format keeps no name and no port: a machine is its address.
     std::string strOut;

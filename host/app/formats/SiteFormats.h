@@ -14,6 +14,10 @@ struct CSite
     std::string m_strUser;
     std::string m_strPassword;
     std::string m_strMemo;
+    // An anonymous site; its user name and password are then empty.
+    bool m_bAnonymous = false;
+    // Told with the site when it is imported: what of it does not come along.
+    std::string m_strNote;
     // Where the file holds it, for messages: "line 12", "[Sessions\Home]".
     std::string m_strWhere;
     // Why this is no site for a station (another protocol); empty for an FTP site.
@@ -42,13 +46,23 @@ struct CStationOut
     int m_nPort = 21;
     std::string m_strUser;
     std::string m_strPassword;
+    std::string m_strMemo;
+    bool m_bAnonymous = false;
     // The station has a password that was left out.
     bool m_bPasswordLeftOut = false;
 };
 
+// A station a writer left out, and why.
+struct CExportSkip
+{
+    std::string m_strName;
+    std::string m_strReason;
+};
+
 // A reader fills file and returns true, or says why not in error; on false file is undefined.
 typedef bool (*PFN_READSITES)(const std::string& strText, CSiteFile& file, CSiteFileError& error);
-typedef std::string (*PFN_WRITESITES)(const std::vector<CStationOut>& arrStations);
+typedef std::string (*PFN_WRITESITES)(const std::vector<CStationOut>& arrStations,
+                                      std::vector<CExportSkip>& arrSkipped);
 
 struct CSiteFormat
 {
@@ -64,11 +78,14 @@ const CSiteFormat* FindSiteFormat(const std::string& strName);
 std::string SiteFormatNames(bool bWritable);
 
 bool ReadFileZillaSites(const std::string& strText, CSiteFile& file, CSiteFileError& error);
-std::string WriteFileZillaSites(const std::vector<CStationOut>& arrStations);
+std::string WriteFileZillaSites(const std::vector<CStationOut>& arrStations,
+                                  std::vector<CExportSkip>& arrSkipped);
 bool ReadNetrc(const std::string& strText, CSiteFile& file, CSiteFileError& error);
-std::string WriteNetrc(const std::vector<CStationOut>& arrStations);
+std::string WriteNetrc(const std::vector<CStationOut>& arrStations,
+                                  std::vector<CExportSkip>& arrSkipped);
 bool ReadLftpBookmarks(const std::string& strText, CSiteFile& file, CSiteFileError& error);
-std::string WriteLftpBookmarks(const std::vector<CStationOut>& arrStations);
+std::string WriteLftpBookmarks(const std::vector<CStationOut>& arrStations,
+                                  std::vector<CExportSkip>& arrSkipped);
 bool ReadWinScpSessions(const std::string& strText, CSiteFile& file, CSiteFileError& error);
 
 // Shared by the readers: line numbers of byte offsets, each found without walking the text

@@ -1,0 +1,327 @@
+// Every station whole from one load, and a batch of changes in one transaction, through the
+// module's exports as the host calls them.
+#include "support/CorvaneModule.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <cstdlib>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace
+{
+
+struct Record
+{
+    std::string name, ip;
+    int port = 0;
+    std::string user, password, memo;
+    bool anonymous = false;
+    DWORD passwordState = 0;
+
+    bool operator==(const Record&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Record& r)
+{
+    return os << r.name << "/" << r.ip << ":" << r.port << "/" << r.user << "/" << r.password
+              << "/" << r.memo << "/" << r.anonymous << "/" << r.passwordState;
+}
+
+struct Records
+{
+    std::vector<Record> list;
+    size_t stopAfter = SIZE_MAX;
+};
+
+BOOL Collect(const FTPSTATIONRECORD* p, LPARAM lParam)
+{
+    auto& records = *reinterpret_cast<Records*>(lParam);
+    EXPECT_GE(p->cbSize, sizeof(FTPSTATIONRECORD));
+    records.list.push_back({std::string(p->lpszName, p->cchName), std::string(p->lpszIP, p->cchIP),
+                            p->nPort, std::string(p->lpszUserName, p->cchUserName),
+                            std::string(p->lpszPassword, p->cchPassword),
+                            std::string(p->lpszMemo, p->cchMemo), p->bAnonymous != FALSE,
+                            p->dwPasswordState});
+    return records.list.size() < records.stopAfter;
+}
+
+class StationRecords : public ::testing::Test
+{
+protected:
+    std::vector<Record> All(DWORD dwFlags = 0, DWORD* pdwError = nullptr)
+    {
+        Records records;
+        const DWORD dwError =
+            m.pfnRecords(dwFlags, Collect, reinterpret_cast<LPARAM>(&records));
+        if (pdwError != nullptr)
+            *pdwError = dwError;
+        else
+            EXPECT_EQ(dwError, static_cast<DWORD>(ERROR_SUCCESS));
+        return records.list;
+    }
+
+    const CorvaneModule& m = CorvaneModule::Get();
+    CTempHome home;
+};
+
+// A change as a caller builds one, with room for the name its outcome concerns.
+struct Change
+{
+    FTPSTATIONCHANGE c = {};
+    char szResult[64] = {0};
+
+    Change(DWORD dwAction, const char* name, DWORD dwFlags = 0)
+    {
+        c.cbSize = sizeof c;
+        c.dwAction = dwAction;
+        c.dwFlags = dwFlags;
+        c.lpszName = name;
+        c.nPort = 21;
+        c.lpszResultName = szResult;
+        c.cchResultName = sizeof szResult;
+        c.dwOutcome = 0xDEAD;
+    }
+    Change(const Change& other) : c(other.c)
+    {
+        memcpy(szResult, other.szResult, sizeof szResult);
+        c.lpszResultName = szResult;
+    }
+};
+
+DWORD ApplyAll(std::vector<Change>& changes, DWORD dwFlags = 0)
+{
+    std::vector<FTPSTATIONCHANGE> arr;
+    for (Change& change : changes)
+        arr.push_back(change.c);
+    const DWORD dwError =
+        CorvaneModule::Get().pfnApply(dwFlags, arr.data(), static_cast<DWORD>(arr.size()));
+    for (size_t i = 0; i < arr.size(); ++i)
+        changes[i].c = arr[i];
+    return dwError;
+}
+
+ino_t Inode(const std::string& path)
+{
+    struct stat st = {};
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(StationRecords, EveryStationWholeInTheStoresOrderPasswordsOnlyWhenAsked)
+{
+    ASSERT_TRUE(m.pfnAdd("beta", "10.0.0.2", 2121, "bob", "pw-b", "memo b"));
+    ASSERT_TRUE(m.pfnAdd("alpha", "ftp.example.org", 21, "joe", "", "line one\r\nline two"));
+    std::vector<Change> anon = {Change(FTPCHANGE_ADD, "gamma")};
+    anon[0].c.lpszIP = "g";
+    anon[0].c.lpszUserName = "ignored";
+    anon[0].c.lpszPassword = "ignored";
+    anon[0].c.bAnonymous = TRUE;
+    ASSERT_EQ(ApplyAll(anon), static_cast<DWORD>(ERROR_SUCCESS));
+
+    const std::vector<Record> expected = {
+        {"beta", "10.0.0.2", 2121, "bob", "", "memo b", false, FTPPASSWORD_STORED},
+        {"alpha", "ftp.example.org", 21, "joe", "", "line one\r\nline two", false,
+         FTPPASSWORD_NONE},
+        // An anonymous station keeps no account, as the manager makes one.
+        {"gamma", "g", 21, "", "", "", true, FTPPASSWORD_NONE},
+    };
+    EXPECT_EQ(All(), expected);
+
+    std::vector<Record> withPasswords = expected;
+    withPasswords[0].password = "pw-b";
+    withPasswords[0].passwordState = FTPPASSWORD_OPENED;
+    EXPECT_EQ(All(FTPRECORD_WITH_PASSWORDS), withPasswords);
+
+    // The callback stops the walk.
+    Records records;
+    records.stopAfter = 1;
+    EXPECT_EQ(m.pfnRecords(0, Collect, reinterpret_cast<LPARAM>(&records)),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(records.list.size(), 1u);
+}
+
+TEST_F(StationRecords, APasswordSealedWithAnotherKeyIsToldNeverGivenEmpty)
+{
+    ASSERT_TRUE(m.pfnAdd("theirs", "h", 21, "u", "secret", ""));
+    const std::string savedData = getenv("XDG_DATA_HOME");
+    setenv("XDG_DATA_HOME", (home.Root() + "/other-user").c_str(), 1);
+    const std::vector<Record> records = All(FTPRECORD_WITH_PASSWORDS);
+    setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].passwordState, static_cast<DWORD>(FTPPASSWORD_OTHER_KEY));
+    EXPECT_EQ(records[0].password, "");
+}
+
+TEST_F(StationRecords, AFileThatCannotBeReadGivesNoRecordAndSaysWhy)
+{
+    std::filesystem::create_directories(home.StationFile());
+    DWORD dwError = ERROR_SUCCESS;
+    EXPECT_TRUE(All(0, &dwError).empty());
+    EXPECT_NE(dwError, static_cast<DWORD>(ERROR_SUCCESS));
+}
+
+TEST_F(StationRecords, ABatchDecidesEachChangeAgainstTheOnesBeforeIt)
+{
+    ASSERT_TRUE(m.pfnAdd("Home", "h", 21, "u", "p", "m"));
+    ASSERT_TRUE(m.pfnAdd("Work", "w", 21, "", "", ""));
+    ASSERT_TRUE(m.pfnAdd("Work (2)", "w2", 21, "", "", ""));
+
+    std::vector<Change> changes = {
+        Change(FTPCHANGE_ADD, "home", FTPTAKEN_SKIP),      // taken in other letters
+        Change(FTPCHANGE_ADD, "WORK", FTPTAKEN_RENAME),    // (2) is taken: (3)
+        Change(FTPCHANGE_ADD, "work", FTPTAKEN_RENAME),    // (3) is taken now: (4)
+        Change(FTPCHANGE_ADD, "HOME", FTPTAKEN_REPLACE),   // takes Home's place
+        Change(FTPCHANGE_ADD, "new", FTPTAKEN_REPLACE),    // nothing to replace
+        Change(FTPCHANGE_ADD, "NEW", FTPTAKEN_SKIP),       // added just before
+        Change(FTPCHANGE_DELETE, "Work (2)"),
+        Change(FTPCHANGE_DELETE, "work (2)"),              // exact names only
+        Change(FTPCHANGE_RENAME, "new"),
+        Change(FTPCHANGE_RENAME, "WORK (3)"),
+        Change(FTPCHANGE_EDIT, "Work", FTPFIELD_PORT | FTPFIELD_MEMO),
+        Change(FTPCHANGE_EDIT, "nosuch", FTPFIELD_PORT),
+    };
+    changes[3].c.lpszIP = "replaced";
+    changes[3].c.lpszMemo = "its own memo";
+    changes[3].c.bAnonymous = TRUE;
+    changes[8].c.lpszNewName = "Work";    // taken
+    changes[9].c.lpszNewName = "renamed"; // the second add's station
+    changes[10].c.nPort = 2121;
+    changes[10].c.lpszMemo = "edited";
+    ASSERT_EQ(ApplyAll(changes), static_cast<DWORD>(ERROR_SUCCESS));
+
+    struct Outcome
+    {
+        DWORD dwOutcome;
+        DWORD dwError;
+        std::string result;
+    };
+    const Outcome expected[] = {
+        {FTPOUTCOME_SKIPPED, ERROR_ALREADY_EXISTS, "Home"},
+        {FTPOUTCOME_RENAMED, ERROR_SUCCESS, "WORK (3)"},
+        {FTPOUTCOME_RENAMED, ERROR_SUCCESS, "work (4)"},
+        {FTPOUTCOME_REPLACED, ERROR_SUCCESS, "Home"},
+        {FTPOUTCOME_DONE, ERROR_SUCCESS, ""},
+        {FTPOUTCOME_SKIPPED, ERROR_ALREADY_EXISTS, "new"},
+        {FTPOUTCOME_DONE, ERROR_SUCCESS, ""},
+        {FTPOUTCOME_FAILED, ERROR_NOT_FOUND, ""},
+        {FTPOUTCOME_SKIPPED, ERROR_ALREADY_EXISTS, "Work"},
+        {FTPOUTCOME_DONE, ERROR_SUCCESS, ""},
+        {FTPOUTCOME_DONE, ERROR_SUCCESS, ""},
+        {FTPOUTCOME_FAILED, ERROR_NOT_FOUND, ""},
+    };
+    for (size_t i = 0; i < changes.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(changes[i].c.dwOutcome, expected[i].dwOutcome);
+        EXPECT_EQ(changes[i].c.dwError, expected[i].dwError);
+        EXPECT_EQ(changes[i].szResult, expected[i].result);
+    }
+
+    const std::vector<Record> after = {
+        {"Work", "w", 2121, "", "", "edited", false, FTPPASSWORD_NONE},
+        {"work (4)", "", 21, "", "", "", false, FTPPASSWORD_NONE},
+        // A replaced station takes the new memo and flag.
+        {"HOME", "replaced", 21, "", "", "its own memo", true, FTPPASSWORD_NONE},
+        {"new", "", 21, "", "", "", false, FTPPASSWORD_NONE},
+        {"renamed", "", 21, "", "", "", false, FTPPASSWORD_NONE},
+    };
+    std::vector<Record> records = All();
+    std::sort(records.begin(), records.end(),
+              [&](const Record& a, const Record& b)
+              {
+                  auto rank = [&](const Record& r)
+                  {
+                      for (size_t i = 0; i < after.size(); ++i)
+                          if (after[i].name == r.name)
+                              return i;
+                      return after.size();
+                  };
+                  return rank(a) < rank(b);
+              });
+    EXPECT_EQ(records, after);
+}
+
+TEST_F(StationRecords, EditKeepsWhatItIsNotGivenAndRefusesAnotherStationsName)
+{
+    ASSERT_TRUE(m.pfnAdd("site", "h", 990, "joe", "secret", "memo"));
+    ASSERT_TRUE(m.pfnAdd("other", "o", 21, "", "", ""));
+    std::vector<Change> changes = {
+        Change(FTPCHANGE_EDIT, "site", FTPFIELD_NAME | FTPFIELD_IP),
+        Change(FTPCHANGE_EDIT, "SITE", FTPFIELD_NAME),
+        Change(FTPCHANGE_EDIT, "SITE", FTPFIELD_PASSWORD),
+    };
+    changes[0].c.lpszNewName = "SITE"; // its own name in other letters
+    changes[0].c.lpszIP = "new.example";
+    changes[1].c.lpszNewName = "Other";
+    changes[2].c.lpszPassword = "changed";
+    ASSERT_EQ(ApplyAll(changes), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(changes[0].c.dwOutcome, static_cast<DWORD>(FTPOUTCOME_DONE));
+    EXPECT_EQ(changes[1].c.dwOutcome, static_cast<DWORD>(FTPOUTCOME_SKIPPED));
+    EXPECT_STREQ(changes[1].szResult, "other");
+    EXPECT_EQ(changes[2].c.dwOutcome, static_cast<DWORD>(FTPOUTCOME_DONE));
+
+    // A renamed station goes to the end, as a rename in the manager does.
+    const std::vector<Record> records = All(FTPRECORD_WITH_PASSWORDS);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1], (Record{"SITE", "new.example", 990, "joe", "changed", "memo", false,
+                                  FTPPASSWORD_OPENED}));
+}
+
+TEST_F(StationRecords, ABatchThatChangesNothingWritesNothingAndADryRunCreatesNothing)
+{
+    std::vector<Change> changes = {Change(FTPCHANGE_ADD, "a")};
+    ASSERT_EQ(ApplyAll(changes, FTPBATCH_DRY_RUN), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(changes[0].c.dwOutcome, static_cast<DWORD>(FTPOUTCOME_DONE));
+    EXPECT_FALSE(std::filesystem::exists(home.ZarvoDir())) << "no file, no lock";
+
+    ASSERT_TRUE(m.pfnAdd("a", "h", 21, "", "", ""));
+    const std::string before = ReadFileBytes(home.StationFile());
+    const ino_t inode = Inode(home.StationFile());
+    changes = {Change(FTPCHANGE_ADD, "A"), Change(FTPCHANGE_DELETE, "nosuch")};
+    ASSERT_EQ(ApplyAll(changes), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(changes[0].c.dwOutcome, static_cast<DWORD>(FTPOUTCOME_SKIPPED));
+    EXPECT_EQ(changes[1].c.dwOutcome, static_cast<DWORD>(FTPOUTCOME_FAILED));
+    EXPECT_EQ(Inode(home.StationFile()), inode) << "not replaced";
+    EXPECT_EQ(ReadFileBytes(home.StationFile()), before);
+}
+
+TEST_F(StationRecords, AFailedSaveLeavesTheFileAsItWasAndNothingDone)
+{
+    ASSERT_TRUE(m.pfnAdd("kept", "h", 21, "", "", "memo"));
+    const std::string before = ReadFileBytes(home.StationFile());
+
+    std::vector<Change> changes = {Change(FTPCHANGE_ADD, "new"), Change(FTPCHANGE_DELETE, "kept"),
+                                   Change(FTPCHANGE_ADD, "KEPT")};
+    const std::string strLongMemo(2000, 'm');
+    changes[0].c.lpszMemo = strLongMemo.c_str();
+    // A file-size limit below the new file: the write fails as on a full disk.
+    struct rlimit saved = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = saved;
+    limit.rlim_cur = before.size();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const DWORD dwError = ApplyAll(changes);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+
+    EXPECT_NE(dwError, static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(ReadFileBytes(home.StationFile()), before);
+    EXPECT_FALSE(std::filesystem::exists(home.StationFile() + ".new"));
+    // The add after the delete was to be done too: the name had been freed.
+    for (const Change& change : changes)
+    {
+        EXPECT_EQ(change.c.dwOutcome, static_cast<DWORD>(FTPOUTCOME_FAILED));
+        EXPECT_EQ(change.c.dwError, dwError);
+    }
+    EXPECT_EQ(ListNames(), std::vector<std::string>{"kept"});
+}
+
+} // namespace
