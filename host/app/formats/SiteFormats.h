@@ -14,10 +14,15 @@ struct CSite
     std::string m_strUser;
     std::string m_strPassword;
     std::string m_strMemo;
+    // An anonymous login; m_strUser and m_strPassword are then empty.
+    bool m_bAnonymous = false;
     // Where the file holds it, for messages: "line 12", "[Sessions\Home]".
     std::string m_strWhere;
-    // Why this is no site for a station (another protocol); empty for an FTP site.
+    // Why this is no site for a station (another protocol, a malformed entry); empty for an FTP
+    // site. A skipped site keeps its name as far as it is known, and no user or password.
     std::string m_strSkip;
+    // What the station will not keep of the site, for the import to tell.
+    std::string m_strNote;
 };
 
 struct CSiteFile
@@ -42,13 +47,27 @@ struct CStationOut
     int m_nPort = 21;
     std::string m_strUser;
     std::string m_strPassword;
+    std::string m_strMemo;
     // The station has a password that was left out.
     bool m_bPasswordLeftOut = false;
+    bool m_bAnonymous = false;
+};
+
+// A station a writer left out: its name as given and why the format cannot carry it.
+struct CExportSkip
+{
+    std::string m_strName;
+    std::string m_strReason;
 };
 
 // A reader fills file and returns true, or says why not in error; on false file is undefined.
+// A malformed entry is a site of file with its reason in m_strSkip; only a file that cannot be
+// taken apart at all (XML that is not well formed) fails whole. Never throws.
 typedef bool (*PFN_READSITES)(const std::string& strText, CSiteFile& file, CSiteFileError& error);
-typedef std::string (*PFN_WRITESITES)(const std::vector<CStationOut>& arrStations);
+// The file's text for arrStations; each station the format cannot carry is left out and added
+// to arrSkipped. May throw std::bad_alloc.
+typedef std::string (*PFN_WRITESITES)(const std::vector<CStationOut>& arrStations,
+                                      std::vector<CExportSkip>& arrSkipped);
 
 struct CSiteFormat
 {
@@ -64,12 +83,25 @@ const CSiteFormat* FindSiteFormat(const std::string& strName);
 std::string SiteFormatNames(bool bWritable);
 
 bool ReadFileZillaSites(const std::string& strText, CSiteFile& file, CSiteFileError& error);
-std::string WriteFileZillaSites(const std::vector<CStationOut>& arrStations);
+std::string WriteFileZillaSites(const std::vector<CStationOut>& arrStations,
+                                std::vector<CExportSkip>& arrSkipped);
 bool ReadNetrc(const std::string& strText, CSiteFile& file, CSiteFileError& error);
-std::string WriteNetrc(const std::vector<CStationOut>& arrStations);
+std::string WriteNetrc(const std::vector<CStationOut>& arrStations,
+                       std::vector<CExportSkip>& arrSkipped);
 bool ReadLftpBookmarks(const std::string& strText, CSiteFile& file, CSiteFileError& error);
-std::string WriteLftpBookmarks(const std::vector<CStationOut>& arrStations);
+std::string WriteLftpBookmarks(const std::vector<CStationOut>& arrStations,
+                               std::vector<CExportSkip>& arrSkipped);
 bool ReadWinScpSessions(const std::string& strText, CSiteFile& file, CSiteFileError& error);
+
+// The deepest a FileZilla site may sit in folders, read or written: a site deeper is skipped,
+// and a name with more parts keeps the rest in the site's own name.
+constexpr int kFileZillaMaxFolders = 100;
+
+// How every writer and its reader tell an anonymous login: the flag, or the user "anonymous"
+// with no password.
+bool IsAnonymousStation(const CStationOut& station);
+// What a reader does when memory runs out: the file emptied, error says so with no place.
+bool FailOutOfMemory(CSiteFile& file, CSiteFileError& error);
 
 // Shared by the readers: line numbers of byte offsets, each found without walking the text
 // again, so that naming every site's line stays linear in the file.
