@@ -70,11 +70,9 @@ TEST(SiteFormats, EachReaderTakesWhatItsClientWrites)
          "secure\tftps://u@secure.example/\n"
          "shell\tsftp://u@shell.example/\n",
          {"name @ line 1 = localhost:2121 user 'bob' password 'p@ss:w/rd#1 x'",
-          "plainhost @ line 2 = ftp.gnu.org:21 anonymous",
-          "v6 @ line 3 = ::1:2121 anonymous",
+          "plainhost @ line 2 = ftp.gnu.org:21 anonymous", "v6 @ line 3 = ::1:2121 anonymous",
           "at @ line 4 = files.example:21 user 'me@mail.example' password 'pw'",
-          "once @ line 5 = ex%41mple.org:21 anonymous",
-          "named @ line 6 = ftp.example:21 anonymous",
+          "once @ line 5 = ex%41mple.org:21 anonymous", "named @ line 6 = ftp.example:21 anonymous",
           "secure @ line 7 skipped: an FTP site over implicit TLS, which a station cannot say",
           "shell @ line 8 skipped: a site of another protocol (sftp)"},
          {}},
@@ -285,9 +283,8 @@ TEST(SiteFormats, AFileZillaSiteWithACharacterXmlForbidsIsSkippedWhole)
     };
     for (const Case& c : cases)
     {
-        const Lines arrSites =
-            Read("filezilla", "<FileZilla3><Servers>" + c.strText + "\n" + strServer +
-                                  "</Servers></FileZilla3>");
+        const Lines arrSites = Read("filezilla", "<FileZilla3><Servers>" + c.strText + "\n" +
+                                                     strServer + "</Servers></FileZilla3>");
         EXPECT_EQ(arrSites,
                   (Lines{c.strSkipped + " skipped: it holds a character that XML 1.0 forbids "
                                         "(such as &#0;), which would cut it short",
@@ -393,9 +390,8 @@ TEST(SiteFormats, EachWriterIsReadBackToTheSameStations)
           "\"quotes\", \\ # and \r\n' memo 'two\r\nlines\n'",
           "a//b/ lead/c = odd.example:990 user '' memo '  '",
           "100% #1 name = 2001:db8::7:65535 user '#user' password 'p@ss:w/rd#1 x'",
-          "Blanks = blank.example:21 user ' ' password '  '",
-          "Anon = anon.example:21 anonymous", "Named anonymous = named.example:21 anonymous",
-          "Left out = left.example:21 user 'lou'"},
+          "Blanks = blank.example:21 user ' ' password '  '", "Anon = anon.example:21 anonymous",
+          "Named anonymous = named.example:21 anonymous", "Left out = left.example:21 user 'lou'"},
          {}},
         {"lftp",
          arrStations,
@@ -404,9 +400,8 @@ TEST(SiteFormats, EachWriterIsReadBackToTheSameStations)
           "\"quotes\", \\ # and \r\n'",
           "a//b/ lead/c = odd.example:990 user ''",
           "100% #1 name = 2001:db8::7:65535 user '#user' password 'p@ss:w/rd#1 x'",
-          "Blanks = blank.example:21 user ' ' password '  '",
-          "Anon = anon.example:21 anonymous", "Named anonymous = named.example:21 anonymous",
-          "Left out = left.example:21 user 'lou'"},
+          "Blanks = blank.example:21 user ' ' password '  '", "Anon = anon.example:21 anonymous",
+          "Named anonymous = named.example:21 anonymous", "Left out = left.example:21 user 'lou'"},
          {}},
         // No name, no port: a machine is its address.
         {"netrc",
@@ -415,8 +410,8 @@ TEST(SiteFormats, EachWriterIsReadBackToTheSameStations)
           "odd.example = odd.example:21 user ''",
           "2001:db8::7 = 2001:db8::7:21 user '#user' password 'p@ss:w/rd#1 x'",
           "blank.example = blank.example:21 user ' ' password '  '",
-          "anon.example = anon.example:21 anonymous",
-          "named.example = named.example:21 anonymous", "left.example = left.example:21 user 'lou'"},
+          "anon.example = anon.example:21 anonymous", "named.example = named.example:21 anonymous",
+          "left.example = left.example:21 user 'lou'"},
          {"Work/Clients/Caf\xC3\xA9: a line break in a netrc entry is not read back as one"}},
     };
     for (const WriterCase& c : cases)

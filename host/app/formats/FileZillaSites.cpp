@@ -391,6 +391,7 @@ bool ReadFileZillaSites(const std::string& strText, CSiteFile& file, CSiteFileEr
             error.m_strReason = "the file has no <Servers>";
             return false;
         }
+        file.m_arrSites.reserve(CountOccurrences(strText, "<Server"));
         reader.ReadFolder(servers, std::string(), 0, false);
         return true;
     }

@@ -164,6 +164,7 @@ bool ParseUrl(std::string_view url, CSite& site, std::string& strReason)
 void ReadLines(const std::string& strText, CSiteFile& file)
 {
     const std::string_view text(strText);
+    file.m_arrSites.reserve(CountOccurrences(strText, "\n") + 1);
     size_t nLineStart = 0;
     for (size_t nLine = 1; nLineStart < text.size(); ++nLine)
     {

@@ -9,7 +9,6 @@
 
 #include <cstring>
 #include <new>
-#include <string_view>
 #include <unordered_set>
 
 namespace
@@ -111,17 +110,6 @@ std::string LineName(size_t nLine)
     return "line " + std::to_string(nLine);
 }
 
-// An upper bound of the machines, so that the sites are not moved as they grow.
-size_t CountMachines(const std::string& strText)
-{
-    size_t n = 0;
-    const std::string_view text(strText);
-    for (size_t nAt = text.find("machine"); nAt != std::string_view::npos;
-         nAt = text.find("machine", nAt + 7))
-        ++n;
-    return n;
-}
-
 bool ReadTokens(const std::string& strText, CSiteFile& file)
 {
     CTokens tokens(strText);
@@ -133,7 +121,7 @@ bool ReadTokens(const std::string& strText, CSiteFile& file)
         kMachine,
         kDefault
     } eEntry = kNone;
-    file.m_arrSites.reserve(CountMachines(strText));
+    file.m_arrSites.reserve(CountOccurrences(strText, "machine"));
 
     // A malformed entry: the machine's own when one is open, else one of its own.
     auto skip = [&](size_t nLine, std::string strReason)
@@ -180,6 +168,11 @@ bool ReadTokens(const std::string& strText, CSiteFile& file)
             std::string strMachine;
             if (!value(strToken, nLine, strMachine))
                 return true;
+            if (strMachine.empty())
+            {
+                skip(nLine, "'machine' names no machine");
+                continue;
+            }
             file.m_arrSites.back().m_strName = strMachine;
             file.m_arrSites.back().m_strHost = std::move(strMachine);
         }

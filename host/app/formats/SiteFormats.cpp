@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 
 namespace
 {
@@ -58,6 +59,16 @@ std::string CLineIndex::LineAt(size_t nOffset) const
 {
     const auto it = std::upper_bound(m_arrLineStarts.begin(), m_arrLineStarts.end(), nOffset);
     return "line " + std::to_string(it - m_arrLineStarts.begin());
+}
+
+size_t CountOccurrences(const std::string& strText, const char* pszWhat)
+{
+    size_t n = 0;
+    const std::string_view text(strText), what(pszWhat);
+    for (size_t nAt = text.find(what); nAt != std::string_view::npos;
+         nAt = text.find(what, nAt + what.size()))
+        ++n;
+    return n;
 }
 
 bool ParseSitePort(const std::string& strText, int& nPort)

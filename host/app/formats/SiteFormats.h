@@ -115,6 +115,9 @@ public:
 private:
     std::vector<size_t> m_arrLineStarts;
 };
+// How often strWhat stands in strText: an upper bound of the sites, reserved before reading so
+// that they are not moved and doubled as they grow.
+size_t CountOccurrences(const std::string& strText, const char* pszWhat);
 // A port as a file writes it: a decimal number from 1 to 65535, nothing else.
 bool ParseSitePort(const std::string& strText, int& nPort);
 // Percent-decoding of URLs and of names that clients percent-encode; false for a bad escape.

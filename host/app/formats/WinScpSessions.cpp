@@ -276,6 +276,7 @@ void ReadLines(const std::string& strText, CSiteFile& file)
     // A byte-order mark before the first section is no part of it.
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
+    file.m_arrSites.reserve(CountOccurrences(strText, "[Sessions\\"));
     CSessionReader reader(file);
     size_t nLineStart = 0;
     for (size_t nLine = 1; nLineStart < text.size(); ++nLine)
