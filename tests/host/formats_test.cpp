@@ -293,6 +293,17 @@ TEST(SiteFormats, AFileZillaSiteWithACharacterXmlForbidsIsSkippedWhole)
     }
 }
 
+TEST(SiteFormats, AFileZillaDocumentTypeNeverDefinesAnEntity)
+{
+    EXPECT_EQ(Read("filezilla", "<?xml version=\"1.0\"?>\n"
+                                "<!DOCTYPE FileZilla3 [<!ENTITY x \"inner\">"
+                                "<!ENTITY y SYSTEM \"file:///etc/hostname\">]>\n"
+                                "<FileZilla3><Servers><Server><Host>h</Host>"
+                                "<User>&x;&y;&amp;&#65;</User><Name>n</Name></Server></Servers>"
+                                "</FileZilla3>\n"),
+              Lines{"n @ line 3, <Server> = h:21 user '&x;&y;&A'"});
+}
+
 TEST(SiteFormats, FileZillaFoldersNestAsDeepForReadingAsForWriting)
 {
     // One folder more than a file may hold: skipped, with the sites beside it read.
