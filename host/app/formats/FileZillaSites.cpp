@@ -70,28 +70,25 @@ bool IsXmlChar(unsigned long c)
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// The UTF-8 bytes at p that stand for a character XML 1.0 forbids: a control character, a
+// Whether the UTF-8 bytes at i stand for a character XML 1.0 forbids: a control character, a
 // surrogate, U+FFFE or U+FFFF. Other bytes, valid UTF-8 or not, are the import's to judge.
-size_t ForbiddenAt(const std::string& str, size_t i)
+bool IsForbiddenAt(const std::string& str, size_t i)
 {
     const unsigned char c = static_cast<unsigned char>(str[i]);
     if (c < 0x20)
-        return c == '\t' || c == '\n' || c == '\r' ? 0 : 1;
-    if (i + 2 < str.size())
-    {
-        const unsigned char c1 = static_cast<unsigned char>(str[i + 1]);
-        const unsigned char c2 = static_cast<unsigned char>(str[i + 2]);
-        if ((c == 0xED && c1 >= 0xA0 && c1 <= 0xBF) ||
-            (c == 0xEF && c1 == 0xBF && (c2 == 0xBE || c2 == 0xBF)))
-            return 3;
-    }
-    return 0;
+        return c != '\t' && c != '\n' && c != '\r';
+    if (i + 2 >= str.size())
+        return false;
+    const unsigned char c1 = static_cast<unsigned char>(str[i + 1]);
+    const unsigned char c2 = static_cast<unsigned char>(str[i + 2]);
+    return (c == 0xED && c1 >= 0xA0 && c1 <= 0xBF) ||
+           (c == 0xEF && c1 == 0xBF && (c2 == 0xBE || c2 == 0xBF));
 }
 
 bool HasForbiddenChar(const std::string& str)
 {
     for (size_t i = 0; i < str.size(); ++i)
-        if (ForbiddenAt(str, i) != 0)
+        if (IsForbiddenAt(str, i))
             return true;
     return false;
 }

@@ -61,8 +61,9 @@ struct CExportSkip
 };
 
 // A reader fills file and returns true, or says why not in error; on false file is undefined.
-// A malformed entry is a site of file with its reason in m_strSkip; only a file that cannot be
-// taken apart at all (XML that is not well formed) fails whole. Never throws.
+// A malformed entry is a site of the file with its reason in m_strSkip; only a file that is not
+// of the format at all (XML that is not well formed, another root) fails whole. Never throws:
+// running out of memory fails the file.
 typedef bool (*PFN_READSITES)(const std::string& strText, CSiteFile& file, CSiteFileError& error);
 // The file's text for arrStations; each station the format cannot carry is left out and added
 // to arrSkipped. May throw std::bad_alloc.

@@ -1,12 +1,13 @@
 // WinSCP's INI file: one section [Sessions\NAME] a site, NAME percent-encoded with folders
 // joined by '/'. HostName, PortNumber, UserName, FSProtocol (5 is FTP), Ftps (1 is implicit
-// TLS) and Password, which that client keeps in its documented obfuscated form: hex pairs,
-// each byte XOR 0x5C (the complement of XOR 0xA3); a flag 0xFF, a zero, the length, a count
-// of filler bytes to pass over, then the user name and host followed by the password.
+// TLS, 2 and 3 explicit TLS required) and Password, which that client keeps in its documented
+// obfuscated form: hex pairs, each byte XOR 0x5C (the complement of XOR 0xA3); a flag 0xFF, a
+// zero, the length, a count of filler bytes to pass over, then the user name and host followed
+// by the password.
 //
 // The INI file is read line by line: "[SECTION]", "KEY=VALUE" with blanks around both trimmed,
-// ';' or '#' starting a comment line. A session with a line that is neither, or with a key it needs
-// twice, is skipped with the reason; the other sessions are read all the same.
+// ';' or '#' starting a comment line. A session with a line that is neither, or with a key it
+// needs twice, is skipped with the reason; the other sessions are read all the same.
 #include "SiteFormats.h"
 
 #include <cstring>
