@@ -2,11 +2,10 @@
 // (ftp://user:password@host:port/path) or a bare host. Names are percent-decoded too, so that
 // one holding a blank or a '%' can be written.
 //
-// lftp encodes in the user part only what would end it ('@', ':', '/', '%' ...) and leaves
-// other reserved characters raw, '#' and '?' among them; a general URL parser ends the URL
-// there. So the URL is taken apart here: the authority runs to the first '/', the user part to
-// the last '@' in it, user and password split at the first ':', and each part and the host are
-// percent-decoded once.
+// lftp leaves reserved characters raw in the user part ('#' and '?' among them), where a
+// general URL parser takes them for the end of the authority. So the URL is taken apart here:
+// the authority runs to the first '/', the user part to the last '@' in it, user and password
+// split at the first ':', and each part and the host are percent-decoded once.
 #include "SiteFormats.h"
 
 #include <arpa/inet.h>
