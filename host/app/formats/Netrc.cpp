@@ -110,7 +110,7 @@ std::string LineName(size_t nLine)
     return "line " + std::to_string(nLine);
 }
 
-bool ReadTokens(const std::string& strText, CSiteFile& file)
+void ReadTokens(const std::string& strText, CSiteFile& file)
 {
     CTokens tokens(strText);
     std::string strToken;
@@ -167,7 +167,7 @@ bool ReadTokens(const std::string& strText, CSiteFile& file)
             eEntry = kMachine;
             std::string strMachine;
             if (!value(strToken, nLine, strMachine))
-                return true;
+                return;
             if (strMachine.empty())
             {
                 skip(nLine, "'machine' names no machine");
@@ -191,12 +191,14 @@ bool ReadTokens(const std::string& strText, CSiteFile& file)
                 // Reported as an entry of its own, which the next machine does not continue.
                 skip(nLine, "'" + strToken + "' comes before any machine");
                 eEntry = kNone;
-                if (!tokens.Next(strValue))
+                const bool bValue = tokens.Next(strValue);
+                explicit_bzero(strValue.data(), strValue.size());
+                if (!bValue)
                     break;
                 continue;
             }
             if (!value(strToken, nLine, strValue))
-                return true;
+                return;
             if (eEntry == kDefault)
                 continue;
             CSite& site = file.m_arrSites.back();
@@ -247,7 +249,6 @@ bool ReadTokens(const std::string& strText, CSiteFile& file)
     if (tokens.m_bUnterminated)
         skip(tokens.m_nLine, "a quoted token is not closed: the file is cut short");
     explicit_bzero(strToken.data(), strToken.size());
-    return true;
 }
 
 } // namespace
@@ -256,8 +257,7 @@ bool ReadNetrc(const std::string& strText, CSiteFile& file, CSiteFileError& erro
 {
     try
     {
-        if (!ReadTokens(strText, file))
-            return false;
+        ReadTokens(strText, file);
         // A machine that says "login anonymous" and no password is ftp's anonymous login.
         for (CSite& site : file.m_arrSites)
             if (site.m_strSkip.empty() && site.m_strUser == "anonymous" &&
