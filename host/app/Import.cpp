@@ -59,8 +59,14 @@ struct CSummary
     void Skip(const std::string& strName, const std::string& strWhere, const std::string& strWhy)
     {
         ++m_nSkipped;
-        m_arrLines.push_back("skipped " + Quoted(strName) + " (" + EscapeText(strWhere) +
-                             "): " + strWhy);
+        // An entry can be malformed before it names its site; a fault of the whole file
+        // has no place.
+        std::string strLine = "skipped";
+        if (!strName.empty())
+            strLine += " " + Quoted(strName);
+        if (!strWhere.empty())
+            strLine += " (" + EscapeText(strWhere) + ")";
+        m_arrLines.push_back(strLine + ": " + strWhy);
     }
     std::string Text(bool bDryRun) const
     {
@@ -282,8 +288,9 @@ int ImportStations(const CStationModule& module, const CCommandLine& cmd)
     {
         for (CSite& site : file.m_arrSites)
             WipePassword(site.m_strPassword);
-        return Fail(strShownPath + ": " + EscapeText(error.m_strWhere) + ": " + error.m_strReason +
-                    "; nothing was imported");
+        return Fail(strShownPath + ": " +
+                    (error.m_strWhere.empty() ? std::string() : EscapeText(error.m_strWhere) + ": ") +
+                    error.m_strReason + "; nothing was imported");
     }
 
     // Each site becomes a station the host would take, or is skipped with the reason; the

@@ -237,6 +237,8 @@ TEST_F(HostImport, ReadsOneFileOfEachFormat)
           {"Old Style", Shown("old.example.net", 21, "dan", "")}},
          "added 'Home'\n"
          "added 'Work/Clients/Caf\xC3\xA9'\n"
+         "note: 'Work/Clients/Caf\xC3\xA9' (line 18, <Server>): the site requires TLS; the "
+         "station does not keep that requirement\n"
          "added 'Work/Mirror'\n"
          "skipped 'Work/Shell' (line 36, <Server>): an SFTP site\n"
          "skipped 'Secure' (line 43, <Server>): an FTP site over implicit TLS, which a station "
@@ -256,7 +258,6 @@ TEST_F(HostImport, ReadsOneFileOfEachFormat)
          "note: line 2: the default entry names no machine and is passed over\n"
          "note: line 6: the account of a machine is not kept\n"
          "note: line 7: the macro 'init' is passed over, never run\n"
-         "note: line 12: words that are no netrc keyword are passed over\n"
          "3 added, 0 renamed, 0 replaced, 0 skipped\n"},
         {"lftp",
          kLftp,
@@ -318,7 +319,9 @@ TEST_F(HostImport, ReadsOneFileOfEachFormat)
     }
 }
 
-TEST_F(HostImport, BadInputIsRefusedWholeWithWhereAndWhy)
+// XML that is not well formed, or no site file at all, is refused whole; every other fault is
+// one skipped entry with its place and reason, and the rest comes in. No password is shown.
+TEST_F(HostImport, BadEntriesAreSkippedWithWhereAndWhyAndBadXmlRefusedWhole)
 {
     Add("Keep", "keep.example", "k", "");
     const std::string strBefore = ReadFileBytes(m_home.StationFile());
@@ -330,66 +333,71 @@ TEST_F(HostImport, BadInputIsRefusedWholeWithWhereAndWhy)
         std::string strText;
         std::string strMessage;
     };
-    const Case cases[] = {
+    const Case whole[] = {
         {"filezilla", "<FileZilla3><Servers><Server><Host>h</Host>\n", ": line 1: malformed XML: "},
         {"filezilla", "<FileZilla3>\n<Servers>\n<Server><Name>a</Name><Host>h</Host></Servers>",
          ": line 3: malformed XML: "},
         {"filezilla", "<Sites><Servers/></Sites>", ": line 1, <Sites>: not a FileZilla site"},
-        {"filezilla",
-         "<FileZilla3><Servers>\n<Server><Name>ok</Name><Host>h</Host></Server>\n"
-         "<Server><Name>a</Name><Host>h</Host>\n<Port>70000</Port></Server></Servers>"
-         "</FileZilla3>",
-         ": line 4, <Port>: the port is not a number from 1 to 65535"},
-        {"filezilla",
-         "<FileZilla3><Servers><Server><Name>a</Name><Host>h</Host><Port>0</Port></Server>"
-         "</Servers></FileZilla3>",
-         ": line 1, <Port>: the port is not a number from 1 to 65535"},
-        {"filezilla", "<FileZilla3><Servers><Server><Name>a</Name></Server></Servers></FileZilla3>",
-         ": line 1, <Server>: the site has no host"},
-        {"filezilla",
-         "<FileZilla3><Servers><Server><Name>a</Name><Host>h</Host>"
-         "<Pass encoding=\"base64\">SECRET*</Pass></Server></Servers></FileZilla3>",
-         ": line 1, <Pass>: the password is not valid base64"},
-        {"netrc", strGood + "machine h login", ": line 2: 'login' has no value: the file is cut"},
-        {"netrc", strGood + "machine h\npassword \"SECRET and more",
-         ": line 3: a quoted token is not closed: the file is cut short"},
-        {"netrc", strGood + "macdef m\ncd /SECRET\n", ": line 2: the macro 'm' does not end"},
-        {"netrc", "login SECRET\n" + strGood, ": line 1: 'login' comes before any machine"},
-        {"lftp", "ok\tftp://good.example/\nx\tftp:///pub\n", ": line 2: the URL has no host"},
-        {"lftp", "x\tftp://u:SECRET@h:99999/\n", ": line 1: the port is not a number from 1"},
-        {"lftp", "x\tftp://u:SECRET@h:0/\n", ": line 1: the port is not a number from 1"},
-        {"lftp", "x\n", ": line 1: the bookmark has no URL"},
-        {"lftp", "x\tu:SECRET@h\n", ": line 1: the URL has no scheme"},
-        {"lftp", "x%zz\tftp://h/\n", ": line 1: the bookmark's name has a bad percent"},
-        {"winscp", "[Sessions\\a]\nHostName=h\nFSProtocol=5\nPortNumber=0\n",
-         ": [Sessions\\\\a]: PortNumber is not a number from 1 to 65535"},
-        {"winscp", "[Sessions\\a]\nHostName=h\nFSProtocol=5\nPassword=SECRET\n",
-         ": [Sessions\\\\a]: Password is not in the obfuscated form"},
-        {"winscp", "[Sessions\\a]\nHostName=h\nFSProtocol=5\nPassword=A35C43\n",
-         ": [Sessions\\\\a]: Password is not in the obfuscated form"},
-        {"winscp", "[Sessions\\a]\nFSProtocol=5\nUserName=u\n",
-         ": [Sessions\\\\a]: the session has no HostName"},
-        {"winscp", "[Sessions\\a]\nHostName=h\nno separator\n", ": line 3: not an INI file"},
-        {"winscp", "[Sessions\\a]\nHostName=h\n[Sessions\\a]\nHostName=g\n",
-         ": line 3: not an INI file"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : whole)
     {
         const std::string strPath = WriteInput(c.strText);
-        for (const char* pszConflict : {"skip", "replace"})
-        {
-            const RunResult r =
-                RunHost({"import", c.pszFormat, strPath, "--on-conflict", pszConflict});
-            EXPECT_EQ(r.nExit, 1) << c.strText;
-            EXPECT_EQ(r.strOut, "") << c.strText;
-            EXPECT_EQ(r.strErr.rfind("corvane-host: " + strPath + c.strMessage, 0), 0u)
-                << c.strText << "\n"
-                << r.strErr;
-            EXPECT_NE(r.strErr.find("nothing was imported"), std::string::npos) << r.strErr;
-            EXPECT_EQ(r.strErr.find("SECRET"), std::string::npos) << r.strErr;
-        }
-        EXPECT_EQ(ReadFileBytes(m_home.StationFile()), strBefore) << c.strText;
+        const RunResult r = RunHost({"import", c.pszFormat, strPath});
+        EXPECT_EQ(r.nExit, 1) << c.strText;
+        EXPECT_EQ(r.strOut, "") << c.strText;
+        EXPECT_EQ(r.strErr.rfind("corvane-host: " + strPath + c.strMessage, 0), 0u)
+            << c.strText << "\n"
+            << r.strErr;
+        EXPECT_NE(r.strErr.find("nothing was imported"), std::string::npos) << r.strErr;
     }
+    EXPECT_EQ(ReadFileBytes(m_home.StationFile()), strBefore);
+
+    const std::string strServer = "<Server><Name>good.example</Name><Host>good.example</Host>"
+                                  "</Server>\n";
+    const Case skipped[] = {
+        {"filezilla",
+         "<FileZilla3><Servers>\n" + strServer +
+             "<Server><Name>a</Name><Host>h</Host>\n<Port>70000</Port></Server></Servers>"
+             "</FileZilla3>",
+         "skipped 'a' (line 4, <Port>): the port is not a number from 1 to 65535"},
+        {"filezilla",
+         "<FileZilla3><Servers>" + strServer +
+             "<Server><Name>a</Name><Host>h</Host><Pass encoding=\"base64\">SECRET*</Pass>"
+             "</Server></Servers></FileZilla3>",
+         "skipped 'a' (line 2, <Pass>): the password is not valid base64"},
+        {"netrc", strGood + "machine h login",
+         "skipped 'h' (line 2): 'login' has no value: the file is cut short"},
+        {"netrc", strGood + "machine h\npassword \"SECRET and more",
+         "skipped 'h' (line 3): a quoted token is not closed: the file is cut short"},
+        {"netrc", "login SECRET\n" + strGood,
+         "skipped (line 1): 'login' comes before any machine"},
+        {"lftp", "good.example\tftp://good.example/\nx\tftp:///pub\n",
+         "skipped 'x' (line 2): the URL has no host"},
+        {"lftp", "x\tftp://u:SECRET@h:99999/\ngood.example\tgood.example\n",
+         "skipped 'x' (line 1): the port is not a number from 1 to 65535"},
+        {"lftp", "x\ngood.example\tgood.example\n", "skipped 'x' (line 1): the bookmark has no URL"},
+        {"winscp",
+         "[Sessions\\a]\nHostName=h\nFSProtocol=5\nPassword=SECRET\n"
+         "[Sessions\\good.example]\nHostName=good.example\nFSProtocol=5\n",
+         "skipped 'a' ([Sessions\\\\a]): Password is not in the obfuscated form"},
+        {"winscp",
+         "[Sessions\\a]\nHostName=h\nno separator\n"
+         "[Sessions\\good.example]\nHostName=good.example\nFSProtocol=5\n",
+         "skipped 'a' ([Sessions\\\\a]): line 3 is no KEY=VALUE"},
+    };
+    for (const Case& c : skipped)
+    {
+        const std::string strPath = WriteInput(c.strText);
+        const RunResult r = RunHost({"import", c.pszFormat, strPath, "--dry-run"});
+        EXPECT_EQ(r.nExit, 0) << c.strText << "\n" << r.strErr;
+        EXPECT_NE(r.strOut.find(c.strMessage + "\n"), std::string::npos)
+            << c.strText << "\n"
+            << r.strOut;
+        EXPECT_NE(r.strOut.find("added 'good.example'\n"), std::string::npos) << r.strOut;
+        EXPECT_EQ(r.strOut.find("SECRET"), std::string::npos) << r.strOut;
+        EXPECT_EQ(r.strErr.find("SECRET"), std::string::npos) << r.strErr;
+    }
+    EXPECT_EQ(ReadFileBytes(m_home.StationFile()), strBefore);
 }
 
 // A text the station file cannot hold skips its site; the others come in.

@@ -6,6 +6,9 @@
 #include <pugixml.hpp>
 #include <sodium.h>
 
+#include <cstring>
+#include <map>
+#include <new>
 #include <sstream>
 
 namespace
@@ -60,79 +63,251 @@ std::string Trim(const std::string& str)
     return str.substr(nFirst, str.find_last_not_of(" \t\r\n") - nFirst + 1);
 }
 
+// Characters XML 1.0 allows: a file that holds others is no XML that other programs read.
+bool IsXmlChar(unsigned long c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Whether the UTF-8 bytes at i stand for a character XML 1.0 forbids: a control character, a
+// surrogate, U+FFFE or U+FFFF. Other bytes, valid UTF-8 or not, are the import's to judge.
+bool IsForbiddenAt(const std::string& str, size_t i)
+{
+    const unsigned char c = static_cast<unsigned char>(str[i]);
+    if (c < 0x20)
+        return c != '\t' && c != '\n' && c != '\r';
+    if (i + 2 >= str.size())
+        return false;
+    const unsigned char c1 = static_cast<unsigned char>(str[i + 1]);
+    const unsigned char c2 = static_cast<unsigned char>(str[i + 2]);
+    return (c == 0xED && c1 >= 0xA0 && c1 <= 0xBF) ||
+           (c == 0xEF && c1 == 0xBF && (c2 == 0xBE || c2 == 0xBF));
+}
+
+bool HasForbiddenChar(const std::string& str)
+{
+    for (size_t i = 0; i < str.size(); ++i)
+        if (IsForbiddenAt(str, i))
+            return true;
+    return false;
+}
+
+void AppendUtf8(std::string& strOut, unsigned long c)
+{
+    if (c < 0x80)
+        strOut += static_cast<char>(c);
+    else if (c < 0x800)
+    {
+        strOut += static_cast<char>(0xC0 | (c >> 6));
+        strOut += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else if (c < 0x10000)
+    {
+        strOut += static_cast<char>(0xE0 | (c >> 12));
+        strOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        strOut += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else
+    {
+        strOut += static_cast<char>(0xF0 | (c >> 18));
+        strOut += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        strOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        strOut += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// A character reference or one of the five entities XML defines at psz (just after its '&'):
+// its length up to and with the ';', or 0 when it is none, which then stays as it is written.
+// Nothing else is an entity: a document type's entities are never taken in.
+size_t Reference(const char* psz, std::string& strOut, bool& bForbidden)
+{
+    static const struct
+    {
+        const char* pszName;
+        char c;
+    } kEntities[] = {{"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
+    for (const auto& entity : kEntities)
+    {
+        const size_t nLength = strlen(entity.pszName);
+        if (strncmp(psz, entity.pszName, nLength) == 0)
+        {
+            strOut += entity.c;
+            return nLength;
+        }
+    }
+    if (psz[0] != '#')
+        return 0;
+    const bool bHex = psz[1] == 'x';
+    size_t i = bHex ? 2 : 1;
+    const size_t nDigits = i;
+    unsigned long c = 0;
+    for (;; ++i)
+    {
+        const char d = psz[i];
+        int n = -1;
+        if (d >= '0' && d <= '9')
+            n = d - '0';
+        else if (bHex && d >= 'a' && d <= 'f')
+            n = d - 'a' + 10;
+        else if (bHex && d >= 'A' && d <= 'F')
+            n = d - 'A' + 10;
+        if (n < 0)
+            break;
+        // Past the last character there is: the value no longer matters.
+        if (c <= 0x10FFFF)
+            c = c * (bHex ? 16 : 10) + static_cast<unsigned long>(n);
+    }
+    if (i == nDigits || psz[i] != ';')
+        return 0;
+    if (!IsXmlChar(c))
+    {
+        // Kept as it is written, so that a name shown for the site says what is wrong.
+        bForbidden = true;
+        strOut.append(psz - 1, i + 2);
+    }
+    else
+        AppendUtf8(strOut, c);
+    return i + 1;
+}
+
+// The element's text as pugixml would give it, with references resolved here: pugixml would
+// cut a text short at "&#0;" and let other forbidden characters through. False when the text
+// holds a character XML 1.0 forbids.
+bool ElementText(const pugi::xml_node& node, std::string& strOut)
+{
+    strOut.clear();
+    pugi::xml_node text;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+        {
+            text = child;
+            break;
+        }
+    if (!text)
+        return true;
+    const char* psz = text.value();
+    bool bForbidden = false;
+    if (text.type() == pugi::node_cdata)
+        strOut = psz;
+    else
+        for (; *psz != '\0'; ++psz)
+        {
+            if (*psz == '&')
+                if (const size_t nLength = Reference(psz + 1, strOut, bForbidden))
+                {
+                    psz += nLength;
+                    continue;
+                }
+            strOut += *psz;
+        }
+    return !bForbidden && !HasForbiddenChar(strOut);
+}
+
+constexpr const char kForbiddenReason[] =
+    "it holds a character that XML 1.0 forbids (such as &#0;), which would cut it short";
+
 struct CReader
 {
     CLineIndex m_lines;
     CSiteFile& m_file;
-    CSiteFileError& m_error;
 
     std::string Where(const pugi::xml_node& node) const
     {
         return m_lines.LineAt(static_cast<size_t>(node.offset_debug())) + ", <" + node.name() + ">";
     }
-    bool Fail(const pugi::xml_node& node, std::string strReason)
+
+    // The text of the site's child element pszName into strOut; false when the site is skipped
+    // for it.
+    bool Field(const pugi::xml_node& server, const char* pszName, std::string& strOut, CSite& site)
     {
-        m_error.m_strWhere = Where(node);
-        m_error.m_strReason = std::move(strReason);
+        const pugi::xml_node child = server.child(pszName);
+        if (ElementText(child, strOut))
+            return true;
+        Skip(site, child, kForbiddenReason);
         return false;
     }
 
-    bool ReadServer(const pugi::xml_node& server, const std::string& strFolder)
+    void Skip(CSite& site, const pugi::xml_node& node, std::string strReason)
+    {
+        site.m_strWhere = Where(node);
+        site.m_strSkip = std::move(strReason);
+        site.m_strHost.clear();
+        site.m_strUser.clear();
+        explicit_bzero(site.m_strPassword.data(), site.m_strPassword.size());
+        site.m_strPassword.clear();
+        site.m_strMemo.clear();
+        site.m_strNote.clear();
+        site.m_bAnonymous = false;
+        site.m_nPort = 21;
+        m_file.m_arrSites.push_back(std::move(site));
+    }
+
+    void ReadServer(const pugi::xml_node& server, const std::string& strFolder,
+                    bool bFolderForbidden)
     {
         CSite site;
         site.m_strWhere = Where(server);
         // Older files name the site by the element's own text, as a folder is named.
         const pugi::xml_node name = server.child("Name");
-        const std::string strName = name ? name.text().get() : Trim(server.text().get());
-        if (!name && strName.empty())
-            return Fail(server, "the site has no <Name>");
-        site.m_strName = strFolder + strName;
+        std::string strName;
+        const bool bNameAllowed = ElementText(name ? name : server, strName);
+        site.m_strName = strFolder + (name ? strName : Trim(strName));
+        if (!bNameAllowed || bFolderForbidden)
+            return Skip(site, name ? name : server, kForbiddenReason);
+        if (!name && site.m_strName.empty())
+            return Skip(site, server, "the site has no <Name>");
 
         int nProtocol = 0;
-        if (const pugi::xml_node protocol = server.child("Protocol"))
-        {
-            if (!ParseNumber(Trim(protocol.text().get()), nProtocol))
-                return Fail(protocol, "the protocol is not a number");
-        }
+        std::string strText;
+        if (!Field(server, "Protocol", strText, site))
+            return;
+        if (server.child("Protocol") && !ParseNumber(Trim(strText), nProtocol))
+            return Skip(site, server.child("Protocol"), "the protocol is not a number");
         if (const char* pszSkip = ProtocolSkipReason(nProtocol))
-        {
-            site.m_strSkip = pszSkip;
-            m_file.m_arrSites.push_back(std::move(site));
-            return true;
-        }
+            return Skip(site, server, pszSkip);
+        if (nProtocol == 4)
+            site.m_strNote = "the site requires TLS; the station does not keep that requirement";
 
-        site.m_strHost = server.child("Host").text().get();
+        if (!Field(server, "Host", site.m_strHost, site))
+            return;
         if (site.m_strHost.empty())
-            return Fail(server, "the site has no host");
-        if (const pugi::xml_node port = server.child("Port"))
-        {
-            if (!ParseSitePort(port.text().get(), site.m_nPort))
-                return Fail(port, "the port is not a number from 1 to 65535");
-        }
-        site.m_strMemo = server.child("Comments").text().get();
+            return Skip(site, server, "the site has no host");
+        if (!Field(server, "Port", strText, site))
+            return;
+        if (server.child("Port") && !ParseSitePort(strText, site.m_nPort))
+            return Skip(site, server.child("Port"), "the port is not a number from 1 to 65535");
+        if (!Field(server, "Comments", site.m_strMemo, site))
+            return;
 
-        const std::string strLogon = server.child("Logontype").text().get();
-        if (strLogon == "0")
+        if (!Field(server, "Logontype", strText, site))
+            return;
+        if (strText == "0")
         {
-            // The exports carry no anonymous flag: the user name says it.
-            site.m_strUser = "anonymous";
+            site.m_bAnonymous = true;
             m_file.m_arrSites.push_back(std::move(site));
-            return true;
+            return;
         }
-        site.m_strUser = server.child("User").text().get();
+        if (!Field(server, "User", site.m_strUser, site))
+            return;
         const pugi::xml_node pass = server.child("Pass");
         const std::string strEncoding = pass.attribute("encoding").value();
-        const std::string strPass = pass.text().get();
+        std::string strPass;
+        if (!Field(server, "Pass", strPass, site))
+            return;
         if (strEncoding == "base64")
         {
             // Room for the decoded bytes: never more than the text.
             site.m_strPassword.resize(strPass.size());
             size_t nLength = 0;
-            if (sodium_base642bin(reinterpret_cast<unsigned char*>(site.m_strPassword.data()),
+            const bool bDecoded =
+                sodium_base642bin(reinterpret_cast<unsigned char*>(site.m_strPassword.data()),
                                   site.m_strPassword.size(), strPass.data(), strPass.size(),
                                   " \t\r\n", &nLength, nullptr,
-                                  sodium_base64_VARIANT_ORIGINAL) != 0)
-                return Fail(pass, "the password is not valid base64");
+                                  sodium_base64_VARIANT_ORIGINAL) == 0;
+            explicit_bzero(strPass.data(), strPass.size());
+            if (!bDecoded)
+                return Skip(site, pass, "the password is not valid base64");
             site.m_strPassword.resize(nLength);
         }
         else if (strEncoding == "crypt")
@@ -140,35 +315,40 @@ struct CReader
                                         ": the password is sealed with a master password and is "
                                         "not brought over");
         else if (strEncoding.empty() || strEncoding == "plain")
-            site.m_strPassword = strPass;
+            site.m_strPassword = std::move(strPass);
         else
-            return Fail(pass, "the password's encoding is unknown");
+            return Skip(site, pass, "the password's encoding is unknown");
         m_file.m_arrSites.push_back(std::move(site));
-        return true;
     }
 
-    bool ReadFolder(const pugi::xml_node& folder, const std::string& strPath, int nDepth)
+    void ReadFolder(const pugi::xml_node& folder, const std::string& strPath, int nDepth,
+                    bool bForbidden)
     {
-        // Deep enough for any real tree; far from the stack's end.
-        if (nDepth > 100)
-            return Fail(folder, "the folders nest too deep");
         for (const pugi::xml_node& child : folder.children())
         {
             if (child.type() != pugi::node_element)
                 continue;
             const std::string strName = child.name();
             if (strName == "Server")
-            {
-                if (!ReadServer(child, strPath))
-                    return false;
-            }
+                ReadServer(child, strPath, bForbidden);
             else if (strName == "Folder")
             {
-                if (!ReadFolder(child, strPath + Trim(child.text().get()) + "/", nDepth + 1))
-                    return false;
+                std::string strFolder;
+                const bool bAllowed = ElementText(child, strFolder);
+                const std::string strChildPath = strPath + Trim(strFolder) + "/";
+                // As deep as the writer goes; far from the stack's end.
+                if (nDepth + 1 > kFileZillaMaxFolders)
+                {
+                    CSite site;
+                    site.m_strName = strChildPath;
+                    Skip(site, child,
+                         "its sites lie in more than " + std::to_string(kFileZillaMaxFolders) +
+                             " nested folders");
+                }
+                else
+                    ReadFolder(child, strChildPath, nDepth + 1, bForbidden || !bAllowed);
             }
         }
-        return true;
     }
 };
 
@@ -176,41 +356,66 @@ struct CReader
 
 bool ReadFileZillaSites(const std::string& strText, CSiteFile& file, CSiteFileError& error)
 {
-    pugi::xml_document doc;
-    const pugi::xml_parse_result result =
-        doc.load_buffer(strText.data(), strText.size(), pugi::parse_default, pugi::encoding_auto);
-    if (!result)
+    try
     {
-        error.m_strWhere = CLineIndex(strText).LineAt(static_cast<size_t>(result.offset));
-        error.m_strReason = std::string("malformed XML: ") + result.description();
-        return false;
+        // No escapes: ElementText resolves them. Whitespace that is all of an element's text
+        // (a password of blanks) is kept.
+        pugi::xml_document doc;
+        const pugi::xml_parse_result result =
+            doc.load_buffer(strText.data(), strText.size(),
+                            pugi::parse_cdata | pugi::parse_eol | pugi::parse_ws_pcdata_single,
+                            pugi::encoding_auto);
+        if (result.status == pugi::status_out_of_memory)
+            throw std::bad_alloc();
+        if (!result)
+        {
+            error.m_strWhere = CLineIndex(strText).LineAt(static_cast<size_t>(result.offset));
+            error.m_strReason = std::string("malformed XML: ") + result.description();
+            return false;
+        }
+        const pugi::xml_node root = doc.document_element();
+        CReader reader{CLineIndex(strText), file};
+        if (std::string(root.name()) != "FileZilla3")
+        {
+            error.m_strWhere = reader.Where(root);
+            error.m_strReason = "not a FileZilla site manager file: the root is not <FileZilla3>";
+            return false;
+        }
+        const pugi::xml_node servers = root.child("Servers");
+        if (!servers)
+        {
+            error.m_strWhere = reader.Where(root);
+            error.m_strReason = "the file has no <Servers>";
+            return false;
+        }
+        file.m_arrSites.reserve(CountOccurrences(strText, "<Server"));
+        reader.ReadFolder(servers, std::string(), 0, false);
+        return true;
     }
-    const pugi::xml_node root = doc.document_element();
-    CReader reader{CLineIndex(strText), file, error};
-    if (std::string(root.name()) != "FileZilla3")
-        return reader.Fail(root, "not a FileZilla site manager file: the root is not <FileZilla3>");
-    const pugi::xml_node servers = root.child("Servers");
-    if (!servers)
-        return reader.Fail(root, "the file has no <Servers>");
-    return reader.ReadFolder(servers, std::string(), 0);
+    catch (const std::bad_alloc&)
+    {
+        return FailOutOfMemory(file, error);
+    }
 }
 
 namespace
 {
 
-// A name whose parts between '/' are whole folder names (none empty, none with blanks at its
-// ends that reading would trim) goes into folders; any other stays one site name.
+// The leading parts of a name between '/' that are whole folder names (none empty, none with
+// blanks at its ends that reading would trim), at most as many as a file may nest; the rest
+// stays the site's own name.
 std::vector<std::string> FolderPath(const std::string& strName)
 {
     std::vector<std::string> arrParts;
     size_t nStart = 0;
-    for (size_t nSlash; (nSlash = strName.find('/', nStart)) != std::string::npos;
+    for (size_t nSlash; arrParts.size() < kFileZillaMaxFolders &&
+                        (nSlash = strName.find('/', nStart)) != std::string::npos;
          nStart = nSlash + 1)
     {
-        const std::string strPart = strName.substr(nStart, nSlash - nStart);
+        std::string strPart = strName.substr(nStart, nSlash - nStart);
         if (strPart.empty() || Trim(strPart) != strPart)
-            return {};
-        arrParts.push_back(strPart);
+            break;
+        arrParts.push_back(std::move(strPart));
     }
     return arrParts;
 }
@@ -220,29 +425,66 @@ void AddText(pugi::xml_node& parent, const char* pszName, const std::string& str
     parent.append_child(pszName).text().set(strText.c_str());
 }
 
+// pugixml writes a carriage return as it is, which a reader takes for a line end; as a
+// reference it stays itself. Nothing but text can hold one.
+std::string EscapeCarriageReturns(std::string strText)
+{
+    if (strText.find('\r') == std::string::npos)
+        return strText;
+    std::string strOut;
+    strOut.reserve(strText.size());
+    for (char c : strText)
+    {
+        if (c == '\r')
+            strOut += "&#13;";
+        else
+            strOut += c;
+    }
+    explicit_bzero(strText.data(), strText.size());
+    return strOut;
+}
+
 } // namespace
 
 std::string WriteFileZillaSites(const std::vector<CStationOut>& arrStations,
-                                  std::vector<CExportSkip>&)
+                                std::vector<CExportSkip>& arrSkipped)
 {
     pugi::xml_document doc;
     pugi::xml_node decl = doc.append_child(pugi::node_declaration);
     decl.append_attribute("version") = "1.0";
     decl.append_attribute("encoding") = "UTF-8";
     pugi::xml_node servers = doc.append_child("FileZilla3").append_child("Servers");
+    // Each folder by its parent and name, found without walking its siblings.
+    std::map<std::pair<pugi::xml_node_struct*, std::string>, pugi::xml_node> mapFolders;
 
     for (const CStationOut& station : arrStations)
     {
+        // The password goes in base64, which holds any byte.
+        if (HasForbiddenChar(station.m_strName) || HasForbiddenChar(station.m_strHost) ||
+            HasForbiddenChar(station.m_strUser) || HasForbiddenChar(station.m_strMemo))
+        {
+            arrSkipped.push_back({station.m_strName,
+                                  "it holds a character that XML 1.0 forbids (a control "
+                                  "character such as a zero byte)"});
+            continue;
+        }
+        if (station.m_strHost.empty())
+        {
+            arrSkipped.push_back({station.m_strName, "it has no address"});
+            continue;
+        }
+        if (station.m_nPort < 1 || station.m_nPort > 65535)
+        {
+            arrSkipped.push_back({station.m_strName, "the port is not a number from 1 to 65535"});
+            continue;
+        }
         const std::vector<std::string> arrFolders = FolderPath(station.m_strName);
         std::string strSiteName = station.m_strName;
         pugi::xml_node parent = servers;
         for (const std::string& strFolder : arrFolders)
         {
             strSiteName.erase(0, strFolder.size() + 1);
-            pugi::xml_node found;
-            for (pugi::xml_node folder : parent.children("Folder"))
-                if (Trim(folder.text().get()) == strFolder)
-                    found = folder;
+            pugi::xml_node& found = mapFolders[{parent.internal_object(), strFolder}];
             if (!found)
             {
                 found = parent.append_child("Folder");
@@ -256,9 +498,7 @@ std::string WriteFileZillaSites(const std::vector<CStationOut>& arrStations,
         AddText(server, "Port", std::to_string(station.m_nPort));
         AddText(server, "Protocol", "0");
         AddText(server, "Type", "0");
-        const bool bAnonymous = station.m_strUser == "anonymous" && station.m_strPassword.empty() &&
-                                !station.m_bPasswordLeftOut;
-        if (bAnonymous)
+        if (IsAnonymousStation(station))
             AddText(server, "Logontype", "0");
         else
         {
@@ -276,14 +516,15 @@ std::string WriteFileZillaSites(const std::vector<CStationOut>& arrStations,
                 pugi::xml_node pass = server.append_child("Pass");
                 pass.append_attribute("encoding") = "base64";
                 pass.text().set(strBase64.c_str());
+                explicit_bzero(strBase64.data(), strBase64.size());
             }
             // Normal logon, or ask for the password when it was left out.
             AddText(server, "Logontype", station.m_bPasswordLeftOut ? "2" : "1");
         }
         AddText(server, "Name", strSiteName);
-        AddText(server, "Comments", "");
+        AddText(server, "Comments", station.m_strMemo);
     }
     std::ostringstream out;
     doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-    return out.str();
+    return EscapeCarriageReturns(out.str());
 }

@@ -1,53 +1,204 @@
 // lftp's bookmarks file: one bookmark a line, its name, blanks, then its URL
-// (ftp://user:password@host:port/path, percent-encoded). Names are percent-decoded too, so that
+// (ftp://user:password@host:port/path) or a bare host. Names are percent-decoded too, so that
 // one holding a blank or a '%' can be written.
+//
+// lftp leaves reserved characters raw in the user part ('#' and '?' among them), where a
+// general URL parser takes them for the end of the authority. So the URL is taken apart here:
+// the authority runs to the first '/', the user part to the last '@' in it, user and password
+// split at the first ':', and each part and the host are percent-decoded once.
 #include "SiteFormats.h"
 
-#include <curl/curl.h>
+#include <arpa/inet.h>
 
-#include <memory>
+#include <cstring>
+#include <new>
+#include <string_view>
 
 namespace
 {
 
-struct CUrlDeleter
-{
-    void operator()(CURLU* pUrl) const { curl_url_cleanup(pUrl); }
-};
-
-// A part of the URL, decoded; false when the URL lacks it.
-bool UrlPart(CURLU* pUrl, CURLUPart ePart, unsigned int nFlags, std::string& strOut)
-{
-    char* psz = nullptr;
-    if (curl_url_get(pUrl, ePart, &psz, nFlags) != CURLUE_OK || psz == nullptr)
-        return false;
-    strOut = psz;
-    curl_free(psz);
-    return true;
-}
-
-std::string Trim(const std::string& str)
+std::string_view Trim(std::string_view str)
 {
     const size_t nFirst = str.find_first_not_of(" \t\r");
-    if (nFirst == std::string::npos)
-        return std::string();
+    if (nFirst == std::string_view::npos)
+        return std::string_view();
     return str.substr(nFirst, str.find_last_not_of(" \t\r") - nFirst + 1);
 }
 
-// Why the bookmark is not read, in words that never repeat the URL: it may hold a password.
-const char* UrlProblem(CURLUcode eCode)
+std::string LowerAscii(std::string_view str)
 {
-    switch (eCode)
+    std::string strOut(str);
+    for (char& c : strOut)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return strOut;
+}
+
+// Letters, then letters, digits, '+', '-' or '.'.
+bool IsScheme(const std::string& str)
+{
+    if (str.empty() || str.front() < 'a' || str.front() > 'z')
+        return false;
+    for (char c : str)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'))
+            return false;
+    return true;
+}
+
+bool Decode(std::string_view str, std::string& strOut)
+{
+    return PercentDecode(std::string(str), strOut);
+}
+
+// The URL into site: false with the reason, which never repeats the URL (it may hold a
+// password).
+bool ParseUrl(std::string_view url, CSite& site, std::string& strReason)
+{
+    std::string_view rest = url;
+    const size_t nScheme = url.find("://");
+    // A bookmark of a bare host, as "open HOST" takes it, is FTP.
+    if (nScheme != std::string_view::npos && url.find_first_of("/@") > nScheme)
     {
-    case CURLUE_NO_HOST:
-        return "the URL has no host";
-    case CURLUE_BAD_PORT_NUMBER:
-        return "the port is not a number from 1 to 65535";
-    case CURLUE_NO_SCHEME:
-    case CURLUE_BAD_SCHEME:
-        return "the URL has no scheme such as ftp://";
-    default:
-        return "the URL is malformed";
+        const std::string strScheme = LowerAscii(url.substr(0, nScheme));
+        if (!IsScheme(strScheme))
+        {
+            strReason = "the URL has no scheme such as ftp://";
+            return false;
+        }
+        if (strScheme == "ftps")
+        {
+            strReason = "an FTP site over implicit TLS, which a station cannot say";
+            return false;
+        }
+        if (strScheme != "ftp")
+        {
+            strReason = "a site of another protocol (" + strScheme + ")";
+            return false;
+        }
+        rest = url.substr(nScheme + 3);
+    }
+    const std::string_view authority = rest.substr(0, rest.find('/'));
+
+    std::string_view hostPort = authority;
+    const size_t nAt = authority.rfind('@');
+    if (nAt != std::string_view::npos)
+    {
+        const std::string_view userInfo = authority.substr(0, nAt);
+        hostPort = authority.substr(nAt + 1);
+        const size_t nColon = userInfo.find(':');
+        if (!Decode(userInfo.substr(0, nColon), site.m_strUser))
+        {
+            strReason = "the user name has a bad percent-encoding";
+            return false;
+        }
+        if (nColon != std::string_view::npos &&
+            !Decode(userInfo.substr(nColon + 1), site.m_strPassword))
+        {
+            strReason = "the password has a bad percent-encoding";
+            return false;
+        }
+    }
+    else
+        // No user in the URL is lftp's anonymous login.
+        site.m_strUser = "anonymous";
+
+    std::string_view host = hostPort;
+    std::string_view port;
+    if (hostPort.starts_with('['))
+    {
+        const size_t nClose = hostPort.find(']');
+        if (nClose == std::string_view::npos)
+        {
+            strReason = "the IPv6 address has no closing ']'";
+            return false;
+        }
+        host = hostPort.substr(1, nClose - 1);
+        const std::string_view after = hostPort.substr(nClose + 1);
+        if (!after.empty() && !after.starts_with(':'))
+        {
+            strReason = "the URL is malformed after the IPv6 address";
+            return false;
+        }
+        if (!after.empty())
+            port = after.substr(1);
+    }
+    else
+    {
+        const size_t nColon = hostPort.find(':');
+        if (nColon != std::string_view::npos)
+        {
+            if (hostPort.find(':', nColon + 1) != std::string_view::npos)
+            {
+                strReason = "an IPv6 address must stand in brackets";
+                return false;
+            }
+            host = hostPort.substr(0, nColon);
+            port = hostPort.substr(nColon + 1);
+        }
+    }
+    if (host.empty())
+    {
+        strReason = "the URL has no host";
+        return false;
+    }
+    if (!Decode(host, site.m_strHost))
+    {
+        strReason = "the host has a bad percent-encoding";
+        return false;
+    }
+    // An empty port is the scheme's own.
+    if (!port.empty() && !ParseSitePort(std::string(port), site.m_nPort))
+    {
+        strReason = "the port is not a number from 1 to 65535";
+        return false;
+    }
+    if (site.m_strUser == "anonymous" && site.m_strPassword.empty())
+    {
+        site.m_strUser.clear();
+        site.m_bAnonymous = true;
+    }
+    return true;
+}
+
+void ReadLines(const std::string& strText, CSiteFile& file)
+{
+    const std::string_view text(strText);
+    file.m_arrSites.reserve(CountOccurrences(strText, "\n") + 1);
+    size_t nLineStart = 0;
+    for (size_t nLine = 1; nLineStart < text.size(); ++nLine)
+    {
+        size_t nEnd = text.find('\n', nLineStart);
+        if (nEnd == std::string_view::npos)
+            nEnd = text.size();
+        const std::string_view line = Trim(text.substr(nLineStart, nEnd - nLineStart));
+        nLineStart = nEnd + 1;
+        if (line.empty() || line.front() == '#')
+            continue;
+
+        CSite site;
+        site.m_strWhere = "line " + std::to_string(nLine);
+        const size_t nBlank = line.find_first_of(" \t");
+        std::string strReason;
+        if (!Decode(line.substr(0, nBlank), site.m_strName))
+        {
+            site.m_strName = line.substr(0, nBlank);
+            strReason = "the bookmark's name has a bad percent-encoding";
+        }
+        else if (nBlank == std::string_view::npos)
+            strReason = "the bookmark has no URL";
+        else
+            ParseUrl(Trim(line.substr(nBlank)), site, strReason);
+        if (!strReason.empty())
+        {
+            site.m_strSkip = std::move(strReason);
+            site.m_strHost.clear();
+            site.m_strUser.clear();
+            explicit_bzero(site.m_strPassword.data(), site.m_strPassword.size());
+            site.m_strPassword.clear();
+            site.m_bAnonymous = false;
+            site.m_nPort = 21;
+        }
+        file.m_arrSites.push_back(std::move(site));
     }
 }
 
@@ -71,113 +222,77 @@ std::string EncodeName(const std::string& strName)
     return strOut;
 }
 
+// The host as a URL holds it: an IPv6 address (with its zone, if any) in brackets, any other
+// encoded; empty for an address with a ':' that is no IPv6 address.
+std::string UrlHost(const std::string& strHost)
+{
+    if (strHost.find(':') == std::string::npos)
+        return PercentEncode(strHost);
+    const size_t nZone = strHost.find('%');
+    const std::string strAddress = strHost.substr(0, nZone);
+    unsigned char address[16];
+    if (inet_pton(AF_INET6, strAddress.c_str(), address) != 1)
+        return std::string();
+    std::string strOut = "[" + strAddress;
+    if (nZone != std::string::npos)
+        strOut += "%25" + PercentEncode(strHost.substr(nZone + 1));
+    return strOut + "]";
+}
+
 } // namespace
 
 bool ReadLftpBookmarks(const std::string& strText, CSiteFile& file, CSiteFileError& error)
 {
-    auto fail = [&error](const std::string& strWhere, std::string strReason)
+    try
     {
-        error.m_strWhere = strWhere;
-        error.m_strReason = std::move(strReason);
-        return false;
-    };
-
-    size_t nLineStart = 0;
-    for (size_t nLine = 1; nLineStart < strText.size(); ++nLine)
-    {
-        size_t nEnd = strText.find('\n', nLineStart);
-        if (nEnd == std::string::npos)
-            nEnd = strText.size();
-        const std::string strLine = Trim(strText.substr(nLineStart, nEnd - nLineStart));
-        nLineStart = nEnd + 1;
-        const std::string strWhere = "line " + std::to_string(nLine);
-        if (strLine.empty() || strLine.front() == '#')
-            continue;
-
-        const size_t nBlank = strLine.find_first_of(" \t");
-        if (nBlank == std::string::npos)
-            return fail(strWhere, "the bookmark has no URL");
-        CSite site;
-        site.m_strWhere = strWhere;
-        if (!PercentDecode(strLine.substr(0, nBlank), site.m_strName))
-            return fail(strWhere, "the bookmark's name has a bad percent-encoding");
-        const std::string strUrl = Trim(strLine.substr(nBlank));
-
-        // libcurl takes "ftp:///path" as the host "path" and guesses at a text without a
-        // scheme; a bookmark is neither.
-        const size_t nScheme = strUrl.find("://");
-        if (nScheme == std::string::npos || nScheme == 0)
-            return fail(strWhere, "the URL has no scheme such as ftp://");
-        if (strUrl.compare(nScheme + 3, 1, "/") == 0 || nScheme + 3 == strUrl.size())
-            return fail(strWhere, "the URL has no host");
-
-        std::unique_ptr<CURLU, CUrlDeleter> pUrl(curl_url());
-        if (!pUrl)
-            return fail(strWhere, "out of memory");
-        const CURLUcode eCode =
-            curl_url_set(pUrl.get(), CURLUPART_URL, strUrl.c_str(), CURLU_NON_SUPPORT_SCHEME);
-        if (eCode != CURLUE_OK)
-            return fail(strWhere, UrlProblem(eCode));
-
-        std::string strScheme;
-        UrlPart(pUrl.get(), CURLUPART_SCHEME, 0, strScheme);
-        if (strScheme != "ftp")
-        {
-            site.m_strSkip = strScheme == "ftps"
-                                 ? "an FTP site over implicit TLS, which a station cannot say"
-                                 : "a site of another protocol (" + strScheme + ")";
-            file.m_arrSites.push_back(std::move(site));
-            continue;
-        }
-
-        // The parts come encoded and are decoded here: libcurl's own decoding refuses control
-        // characters, which would lose a password silently; the host's checks judge them.
-        std::string strPart;
-        if (!UrlPart(pUrl.get(), CURLUPART_HOST, 0, strPart) ||
-            !PercentDecode(strPart, site.m_strHost) || site.m_strHost.empty())
-            return fail(strWhere, "the URL has no host");
-        // An address of IPv6 goes into the station without the brackets of the URL.
-        if (site.m_strHost.size() > 2 && site.m_strHost.front() == '[' &&
-            site.m_strHost.back() == ']')
-            site.m_strHost = site.m_strHost.substr(1, site.m_strHost.size() - 2);
-        std::string strPort;
-        if (UrlPart(pUrl.get(), CURLUPART_PORT, 0, strPort) &&
-            !ParseSitePort(strPort, site.m_nPort))
-            return fail(strWhere, "the port is not a number from 1 to 65535");
-        // No user in the URL is lftp's anonymous login.
-        if (!UrlPart(pUrl.get(), CURLUPART_USER, 0, strPart))
-            site.m_strUser = "anonymous";
-        else if (!PercentDecode(strPart, site.m_strUser))
-            return fail(strWhere, "the user name has a bad percent-encoding");
-        if (UrlPart(pUrl.get(), CURLUPART_PASSWORD, 0, strPart) &&
-            !PercentDecode(strPart, site.m_strPassword))
-            return fail(strWhere, "the password has a bad percent-encoding");
-        file.m_arrSites.push_back(std::move(site));
+        ReadLines(strText, file);
+        return true;
     }
-    return true;
+    catch (const std::bad_alloc&)
+    {
+        return FailOutOfMemory(file, error);
+    }
 }
 
 std::string WriteLftpBookmarks(const std::vector<CStationOut>& arrStations,
-                                  std::vector<CExportSkip>&)
+                               std::vector<CExportSkip>& arrSkipped)
 {
     std::string strOut;
     for (const CStationOut& station : arrStations)
     {
+        if (station.m_strName.empty())
+        {
+            arrSkipped.push_back({station.m_strName, "a bookmark needs a name"});
+            continue;
+        }
+        if (station.m_nPort < 1 || station.m_nPort > 65535)
+        {
+            arrSkipped.push_back({station.m_strName, "the port is not a number from 1 to 65535"});
+            continue;
+        }
+        const std::string strHost = UrlHost(station.m_strHost);
+        if (strHost.empty())
+        {
+            arrSkipped.push_back({station.m_strName,
+                                  station.m_strHost.empty()
+                                      ? "it has no address"
+                                      : "a URL holds an address with ':' only as an IPv6 address, "
+                                        "and this is none"});
+            continue;
+        }
         std::string strUrl = "ftp://";
-        if (station.m_strUser != "anonymous" || !station.m_strPassword.empty())
+        // No user part is lftp's anonymous login; a user part is always written otherwise, so
+        // that an empty user stays one.
+        if (!IsAnonymousStation(station))
         {
             strUrl += PercentEncode(station.m_strUser);
             if (!station.m_strPassword.empty())
                 strUrl += ":" + PercentEncode(station.m_strPassword);
             strUrl += "@";
         }
-        // An IPv6 address needs its brackets; any other host is encoded like the rest.
-        if (station.m_strHost.find(':') != std::string::npos)
-            strUrl += "[" + station.m_strHost + "]";
-        else
-            strUrl += PercentEncode(station.m_strHost);
-        strUrl += ":" + std::to_string(station.m_nPort) + "/";
+        strUrl += strHost + ":" + std::to_string(station.m_nPort) + "/";
         strOut += EncodeName(station.m_strName) + "\t" + strUrl + "\n";
+        explicit_bzero(strUrl.data(), strUrl.size());
     }
     return strOut;
 }

@@ -3,7 +3,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <new>
+#include <string_view>
 
 namespace
 {
@@ -58,6 +61,16 @@ std::string CLineIndex::LineAt(size_t nOffset) const
     return "line " + std::to_string(it - m_arrLineStarts.begin());
 }
 
+size_t CountOccurrences(const std::string& strText, const char* pszWhat)
+{
+    size_t n = 0;
+    const std::string_view text(strText), what(pszWhat);
+    for (size_t nAt = text.find(what); nAt != std::string_view::npos;
+         nAt = text.find(what, nAt + what.size()))
+        ++n;
+    return n;
+}
+
 bool ParseSitePort(const std::string& strText, int& nPort)
 {
     if (strText.empty() || strText.size() > 5)
@@ -93,7 +106,7 @@ bool PercentDecode(const std::string& strText, std::string& strOut)
         curl_easy_unescape(nullptr, strText.data(), static_cast<int>(strText.size()), &nLength),
         curl_free);
     if (!pDecoded)
-        return false;
+        throw std::bad_alloc();
     strOut.assign(pDecoded.get(), static_cast<size_t>(nLength));
     return true;
 }
@@ -104,5 +117,26 @@ std::string PercentEncode(const std::string& strText)
         return std::string();
     std::unique_ptr<char, decltype(&curl_free)> pEncoded(
         curl_easy_escape(nullptr, strText.data(), static_cast<int>(strText.size())), curl_free);
-    return pEncoded ? std::string(pEncoded.get()) : std::string();
+    if (!pEncoded)
+        throw std::bad_alloc();
+    return std::string(pEncoded.get());
+}
+
+bool IsAnonymousStation(const CStationOut& station)
+{
+    return station.m_bAnonymous || (station.m_strUser == "anonymous" &&
+                                    station.m_strPassword.empty() && !station.m_bPasswordLeftOut);
+}
+
+bool FailOutOfMemory(CSiteFile& file, CSiteFileError& error)
+{
+    // The sites read so far go, their passwords wiped, to give the memory back; the reason is
+    // short enough to need none.
+    for (CSite& site : file.m_arrSites)
+        explicit_bzero(site.m_strPassword.data(), site.m_strPassword.size());
+    std::vector<CSite>().swap(file.m_arrSites);
+    std::vector<std::string>().swap(file.m_arrNotes);
+    error.m_strWhere.clear();
+    error.m_strReason = "out of memory";
+    return false;
 }

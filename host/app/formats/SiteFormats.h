@@ -14,14 +14,15 @@ struct CSite
     std::string m_strUser;
     std::string m_strPassword;
     std::string m_strMemo;
-    // An anonymous site; its user name and password are then empty.
+    // An anonymous login; m_strUser and m_strPassword are then empty.
     bool m_bAnonymous = false;
-    // Told with the site when it is imported: what of it does not come along.
-    std::string m_strNote;
     // Where the file holds it, for messages: "line 12", "[Sessions\Home]".
     std::string m_strWhere;
-    // Why this is no site for a station (another protocol); empty for an FTP site.
+    // Why this is no site for a station (another protocol, a malformed entry); empty for an FTP
+    // site. A skipped site keeps its name as far as it is known, and no user or password.
     std::string m_strSkip;
+    // What the station will not keep of the site, for the import to tell.
+    std::string m_strNote;
 };
 
 struct CSiteFile
@@ -47,12 +48,12 @@ struct CStationOut
     std::string m_strUser;
     std::string m_strPassword;
     std::string m_strMemo;
-    bool m_bAnonymous = false;
     // The station has a password that was left out.
     bool m_bPasswordLeftOut = false;
+    bool m_bAnonymous = false;
 };
 
-// A station a writer left out, and why.
+// A station a writer left out: its name as given and why the format cannot carry it.
 struct CExportSkip
 {
     std::string m_strName;
@@ -60,7 +61,12 @@ struct CExportSkip
 };
 
 // A reader fills file and returns true, or says why not in error; on false file is undefined.
+// A malformed entry is a site of the file with its reason in m_strSkip; only a file that is not
+// of the format at all (XML that is not well formed, another root) fails whole. Never throws:
+// running out of memory fails the file.
 typedef bool (*PFN_READSITES)(const std::string& strText, CSiteFile& file, CSiteFileError& error);
+// The file's text for arrStations; each station the format cannot carry is left out and added
+// to arrSkipped. May throw std::bad_alloc.
 typedef std::string (*PFN_WRITESITES)(const std::vector<CStationOut>& arrStations,
                                       std::vector<CExportSkip>& arrSkipped);
 
@@ -79,14 +85,24 @@ std::string SiteFormatNames(bool bWritable);
 
 bool ReadFileZillaSites(const std::string& strText, CSiteFile& file, CSiteFileError& error);
 std::string WriteFileZillaSites(const std::vector<CStationOut>& arrStations,
-                                  std::vector<CExportSkip>& arrSkipped);
+                                std::vector<CExportSkip>& arrSkipped);
 bool ReadNetrc(const std::string& strText, CSiteFile& file, CSiteFileError& error);
 std::string WriteNetrc(const std::vector<CStationOut>& arrStations,
-                                  std::vector<CExportSkip>& arrSkipped);
+                       std::vector<CExportSkip>& arrSkipped);
 bool ReadLftpBookmarks(const std::string& strText, CSiteFile& file, CSiteFileError& error);
 std::string WriteLftpBookmarks(const std::vector<CStationOut>& arrStations,
-                                  std::vector<CExportSkip>& arrSkipped);
+                               std::vector<CExportSkip>& arrSkipped);
 bool ReadWinScpSessions(const std::string& strText, CSiteFile& file, CSiteFileError& error);
+
+// The deepest a FileZilla site may sit in folders, read or written: a site deeper is skipped,
+// and a name with more parts keeps the rest in the site's own name.
+constexpr int kFileZillaMaxFolders = 100;
+
+// How every writer and its reader tell an anonymous login: the flag, or the user "anonymous"
+// with no password.
+bool IsAnonymousStation(const CStationOut& station);
+// What a reader does when memory runs out: the file emptied, error says so with no place.
+bool FailOutOfMemory(CSiteFile& file, CSiteFileError& error);
 
 // Shared by the readers: line numbers of byte offsets, each found without walking the text
 // again, so that naming every site's line stays linear in the file.
@@ -100,6 +116,9 @@ public:
 private:
     std::vector<size_t> m_arrLineStarts;
 };
+// How often strWhat stands in strText: an upper bound of the sites, reserved before reading so
+// that they are not moved and doubled as they grow.
+size_t CountOccurrences(const std::string& strText, const char* pszWhat);
 // A port as a file writes it: a decimal number from 1 to 65535, nothing else.
 bool ParseSitePort(const std::string& strText, int& nPort);
 // Percent-decoding of URLs and of names that clients percent-encode; false for a bad escape.

@@ -1,35 +1,26 @@
 // WinSCP's INI file: one section [Sessions\NAME] a site, NAME percent-encoded with folders
 // joined by '/'. HostName, PortNumber, UserName, FSProtocol (5 is FTP), Ftps (1 is implicit
-// TLS) and Password, which that client keeps in its documented obfuscated form: hex pairs,
-// each byte XOR 0x5C (the complement of XOR 0xA3); a flag 0xFF, a zero, the length, a count
-// of filler bytes to pass over, then the user name and host followed by the password.
+// TLS, 2 and 3 explicit TLS required) and Password, which that client keeps in its documented
+// obfuscated form: hex pairs, each byte XOR 0x5C (the complement of XOR 0xA3); a flag 0xFF, a
+// zero, the length, a count of filler bytes to pass over, then the user name and host followed
+// by the password.
+//
+// The INI file is read line by line: "[SECTION]", "KEY=VALUE" with blanks around both trimmed,
+// ';' or '#' starting a comment line. A session with a line that is neither, or with a key it
+// needs twice, is skipped with the reason; the other sessions are read all the same.
 #include "SiteFormats.h"
 
-#include <boost/property_tree/ini_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
-
-#include <sstream>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <unordered_set>
 
 namespace
 {
 
-namespace pt = boost::property_tree;
-
 constexpr const char kSessionsPrefix[] = "Sessions\\";
 constexpr unsigned char kMagic = 0xA3;
 constexpr unsigned char kFlag = 0xFF;
-
-// The value of a key right in the section; keys hold no path, whatever their dots.
-std::string Value(const pt::ptree& section, const char* pszKey)
-{
-    const auto it = section.find(pszKey);
-    return it != section.not_found() ? it->second.data() : std::string();
-}
-
-bool HasKey(const pt::ptree& section, const char* pszKey)
-{
-    return section.find(pszKey) != section.not_found();
-}
 
 int HexValue(char c)
 {
@@ -104,82 +95,227 @@ bool Deobfuscate(const std::string& strText, const std::string& strKey, std::str
     return true;
 }
 
+// The keys a session is read from.
+enum EKey
+{
+    kHostName,
+    kPortNumber,
+    kUserName,
+    kFSProtocol,
+    kFtps,
+    kPassword,
+    kKeyCount
+};
+const char* const kKeyNames[kKeyCount] = {"HostName",   "PortNumber", "UserName",
+                                          "FSProtocol", "Ftps",       "Password"};
+
+std::string_view Trim(std::string_view str)
+{
+    const size_t nFirst = str.find_first_not_of(" \t\r");
+    if (nFirst == std::string_view::npos)
+        return std::string_view();
+    return str.substr(nFirst, str.find_last_not_of(" \t\r") - nFirst + 1);
+}
+
+// A session as its section holds it, the values pointing into the file's text.
+struct CSession
+{
+    bool m_bOpen = false;
+    std::string m_strSection;
+    std::string m_strSkip;
+    std::string_view m_values[kKeyCount];
+    bool m_bHas[kKeyCount] = {};
+};
+
+class CSessionReader
+{
+public:
+    explicit CSessionReader(CSiteFile& file) : m_file(file) {}
+
+    void Open(std::string_view section)
+    {
+        m_session = CSession();
+        if (!section.starts_with(kSessionsPrefix))
+            return;
+        m_session.m_bOpen = true;
+        m_session.m_strSection = section;
+        m_session.m_strSkip = m_seen.insert(m_session.m_strSection).second
+                                  ? std::string()
+                                  : "a second section of that name";
+    }
+
+    // A line in the open section: a key, or a line that is none (nLine says where).
+    void Line(std::string_view line, size_t nLine)
+    {
+        const size_t nEqual = line.find('=');
+        if (nEqual == std::string_view::npos)
+        {
+            if (m_session.m_bOpen)
+            {
+                if (m_session.m_strSkip.empty())
+                    m_session.m_strSkip = "line " + std::to_string(nLine) + " is no KEY=VALUE";
+            }
+            else
+                m_file.m_arrNotes.push_back("line " + std::to_string(nLine) +
+                                            ": a line that is no KEY=VALUE is passed over");
+            return;
+        }
+        if (!m_session.m_bOpen)
+            return;
+        const std::string_view key = Trim(line.substr(0, nEqual));
+        for (int i = 0; i < kKeyCount; ++i)
+            if (key == kKeyNames[i])
+            {
+                if (m_session.m_bHas[i] && m_session.m_strSkip.empty())
+                    m_session.m_strSkip = std::string(kKeyNames[i]) + " is given twice";
+                m_session.m_bHas[i] = true;
+                m_session.m_values[i] = Trim(line.substr(nEqual + 1));
+            }
+    }
+
+    // A section header without its ']': a session in name, skipped.
+    void BadHeader(std::string_view header, size_t nLine)
+    {
+        Close();
+        if (!header.starts_with(kSessionsPrefix))
+            return;
+        CSite site;
+        site.m_strWhere = "line " + std::to_string(nLine);
+        const std::string_view name = header.substr(sizeof kSessionsPrefix - 1);
+        if (!PercentDecode(std::string(name), site.m_strName))
+            site.m_strName = name;
+        site.m_strSkip = "the section's name has no closing ']'";
+        m_file.m_arrSites.push_back(std::move(site));
+    }
+
+    void Close()
+    {
+        if (m_session.m_bOpen)
+            Add(m_session);
+        m_session = CSession();
+    }
+
+private:
+    void Add(const CSession& session)
+    {
+        CSite site;
+        site.m_strWhere = "[" + session.m_strSection + "]";
+        const std::string strRawName = session.m_strSection.substr(sizeof kSessionsPrefix - 1);
+        auto skip = [&](std::string strReason)
+        {
+            site.m_strSkip = std::move(strReason);
+            site.m_strHost.clear();
+            site.m_strUser.clear();
+            explicit_bzero(site.m_strPassword.data(), site.m_strPassword.size());
+            site.m_strPassword.clear();
+            site.m_strNote.clear();
+            site.m_nPort = 21;
+            m_file.m_arrSites.push_back(std::move(site));
+        };
+        if (!PercentDecode(strRawName, site.m_strName))
+        {
+            site.m_strName = strRawName;
+            return skip("the session's name has a bad percent-encoding");
+        }
+        // The settings every new session starts from, not a site.
+        if (site.m_strName == "Default Settings")
+        {
+            m_file.m_arrNotes.push_back(site.m_strWhere + ": the default settings are passed over");
+            return;
+        }
+        if (!session.m_strSkip.empty())
+            return skip(session.m_strSkip);
+
+        // No protocol is that client's default, SFTP.
+        const std::string_view protocol = session.m_values[kFSProtocol];
+        if (protocol != "5")
+            return skip(protocol == "0"   ? "an SCP site"
+                        : protocol == "6" ? "a WebDAV site"
+                        : protocol == "7" ? "an S3 site"
+                                          : "an SFTP site");
+        const std::string_view ftps = session.m_values[kFtps];
+        if (ftps == "1")
+            return skip("an FTP site over implicit TLS, which a station cannot say");
+        // Explicit TLS, required (2 was its older name, SSL).
+        if (ftps == "2" || ftps == "3")
+            site.m_strNote = "the site requires TLS; the station does not keep that requirement";
+
+        site.m_strHost = session.m_values[kHostName];
+        if (site.m_strHost.empty())
+            return skip("the session has no HostName");
+        if (session.m_bHas[kPortNumber] &&
+            !ParseSitePort(std::string(session.m_values[kPortNumber]), site.m_nPort))
+            return skip("PortNumber is not a number from 1 to 65535");
+        site.m_strUser = session.m_values[kUserName];
+        if (session.m_bHas[kPassword])
+        {
+            bool bKeyMatched = false;
+            if (!Deobfuscate(std::string(session.m_values[kPassword]),
+                             site.m_strUser + site.m_strHost, site.m_strPassword, bKeyMatched))
+                return skip("Password is not in the obfuscated form");
+            if (!bKeyMatched)
+                m_file.m_arrNotes.push_back(site.m_strWhere +
+                                            ": the password was kept for another user or host "
+                                            "and is not brought over");
+        }
+        if (site.m_strUser == "anonymous" && site.m_strPassword.empty())
+        {
+            site.m_strUser.clear();
+            site.m_bAnonymous = true;
+        }
+        m_file.m_arrSites.push_back(std::move(site));
+    }
+
+    CSiteFile& m_file;
+    CSession m_session;
+    std::unordered_set<std::string> m_seen;
+};
+
+void ReadLines(const std::string& strText, CSiteFile& file)
+{
+    std::string_view text(strText);
+    // A byte-order mark before the first section is no part of it.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    file.m_arrSites.reserve(CountOccurrences(strText, "[Sessions\\"));
+    CSessionReader reader(file);
+    size_t nLineStart = 0;
+    for (size_t nLine = 1; nLineStart < text.size(); ++nLine)
+    {
+        size_t nEnd = text.find('\n', nLineStart);
+        if (nEnd == std::string_view::npos)
+            nEnd = text.size();
+        const std::string_view line = Trim(text.substr(nLineStart, nEnd - nLineStart));
+        nLineStart = nEnd + 1;
+        if (line.empty() || line.front() == ';' || line.front() == '#')
+            continue;
+        if (line.front() == '[')
+        {
+            if (line.back() != ']')
+                reader.BadHeader(line.substr(1), nLine);
+            else
+            {
+                reader.Close();
+                reader.Open(line.substr(1, line.size() - 2));
+            }
+        }
+        else
+            reader.Line(line, nLine);
+    }
+    reader.Close();
+}
+
 } // namespace
 
 bool ReadWinScpSessions(const std::string& strText, CSiteFile& file, CSiteFileError& error)
 {
-    // A byte-order mark before the first section is no part of it.
-    std::istringstream in(strText.compare(0, 3, "\xEF\xBB\xBF") == 0 ? strText.substr(3) : strText);
-    pt::ptree tree;
     try
     {
-        pt::ini_parser::read_ini(in, tree);
+        ReadLines(strText, file);
+        return true;
     }
-    catch (const pt::ini_parser_error& e)
+    catch (const std::bad_alloc&)
     {
-        error.m_strWhere = "line " + std::to_string(e.line());
-        error.m_strReason = "not an INI file: " + e.message();
-        return false;
+        return FailOutOfMemory(file, error);
     }
-
-    for (const auto& [strSection, section] : tree)
-    {
-        if (strSection.rfind(kSessionsPrefix, 0) != 0)
-            continue;
-        CSite site;
-        site.m_strWhere = "[" + strSection + "]";
-        auto fail = [&](std::string strReason)
-        {
-            error.m_strWhere = site.m_strWhere;
-            error.m_strReason = std::move(strReason);
-            return false;
-        };
-        if (!PercentDecode(strSection.substr(sizeof kSessionsPrefix - 1), site.m_strName))
-            return fail("the session's name has a bad percent-encoding");
-        // The settings every new session starts from, not a site.
-        if (site.m_strName == "Default Settings")
-        {
-            file.m_arrNotes.push_back(site.m_strWhere + ": the default settings are passed over");
-            continue;
-        }
-
-        // No protocol is that client's default, SFTP.
-        const std::string strProtocol = Value(section, "FSProtocol");
-        if (strProtocol != "5")
-        {
-            site.m_strSkip = strProtocol == "0"   ? "an SCP site"
-                             : strProtocol == "6" ? "a WebDAV site"
-                             : strProtocol == "7" ? "an S3 site"
-                                                  : "an SFTP site";
-            file.m_arrSites.push_back(std::move(site));
-            continue;
-        }
-        if (Value(section, "Ftps") == "1")
-        {
-            site.m_strSkip = "an FTP site over implicit TLS, which a station cannot say";
-            file.m_arrSites.push_back(std::move(site));
-            continue;
-        }
-
-        site.m_strHost = Value(section, "HostName");
-        if (site.m_strHost.empty())
-            return fail("the session has no HostName");
-        if (HasKey(section, "PortNumber") &&
-            !ParseSitePort(Value(section, "PortNumber"), site.m_nPort))
-            return fail("PortNumber is not a number from 1 to 65535");
-        site.m_strUser = Value(section, "UserName");
-        if (HasKey(section, "Password"))
-        {
-            bool bKeyMatched = false;
-            if (!Deobfuscate(Value(section, "Password"), site.m_strUser + site.m_strHost,
-                             site.m_strPassword, bKeyMatched))
-                return fail("Password is not in the obfuscated form");
-            if (!bKeyMatched)
-                file.m_arrNotes.push_back(site.m_strWhere +
-                                          ": the password was kept for another user or host "
-                                          "and is not brought over");
-        }
-        file.m_arrSites.push_back(std::move(site));
-    }
-    return true;
 }
