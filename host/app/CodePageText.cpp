@@ -119,3 +119,14 @@ std::optional<std::string> SystemToUtf8(const std::string& strSystem)
         return IsWellFormedUtf8(strSystem) ? std::optional<std::string>(strSystem) : std::nullopt;
     return Convert(CP_ACP, CP_UTF8, strSystem);
 }
+
+bool SystemToUtf8InPlace(std::string& str)
+{
+    if (GetACP() == CP_UTF8)
+        return IsWellFormedUtf8(str);
+    std::optional<std::string> converted = Convert(CP_ACP, CP_UTF8, str);
+    if (!converted)
+        return false;
+    str = std::move(*converted);
+    return true;
+}

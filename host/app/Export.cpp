@@ -180,51 +180,40 @@ struct CExportRun
 BOOL TakeRecord(const FTPSTATIONRECORD* pRecord, LPARAM lParam)
 {
     CExportRun& run = *reinterpret_cast<CExportRun*>(lParam);
-    const std::string strName(pRecord->lpszName, pRecord->cchName);
+    const auto name = [pRecord] { return std::string(pRecord->lpszName, pRecord->cchName); };
     if (run.m_bPasswords && pRecord->dwPasswordState == FTPPASSWORD_OTHER_KEY)
     {
         ++run.m_nOtherKey;
-        run.m_arrSkipped.push_back("skipped '" + EscapeText(strName) +
+        run.m_arrSkipped.push_back("skipped '" + EscapeText(name()) +
                                    "': " + SealedWithOtherKeyReason());
         return TRUE;
     }
-    std::string strPassword(pRecord->lpszPassword, pRecord->cchPassword);
-    const std::optional<std::string> name = SystemToUtf8(strName);
-    const std::optional<std::string> host =
-        SystemToUtf8(std::string(pRecord->lpszIP, pRecord->cchIP));
-    const std::optional<std::string> user =
-        SystemToUtf8(std::string(pRecord->lpszUserName, pRecord->cchUserName));
-    const std::optional<std::string> memo =
-        SystemToUtf8(std::string(pRecord->lpszMemo, pRecord->cchMemo));
-    std::optional<std::string> password = SystemToUtf8(strPassword);
-    WipePassword(strPassword);
-    if (!name || !host || !user || !memo || !password)
-    {
-        if (password)
-            WipePassword(*password);
-        run.m_arrSkipped.push_back("skipped '" + EscapeText(strName) +
-                                   "': its texts are not valid in the system code page");
-        return TRUE;
-    }
     CStationOut station;
-    station.m_strName = std::move(*name);
-    station.m_strHost = std::move(*host);
+    station.m_strName.assign(pRecord->lpszName, pRecord->cchName);
+    station.m_strHost.assign(pRecord->lpszIP, pRecord->cchIP);
     station.m_nPort = pRecord->nPort;
-    station.m_strMemo = std::move(*memo);
+    station.m_strMemo.assign(pRecord->lpszMemo, pRecord->cchMemo);
     station.m_bAnonymous = pRecord->bAnonymous != FALSE;
     // An anonymous station logs in as "anonymous" whatever it keeps, as the module gives it.
     if (!station.m_bAnonymous)
     {
-        station.m_strUser = std::move(*user);
+        station.m_strUser.assign(pRecord->lpszUserName, pRecord->cchUserName);
         if (run.m_bPasswords)
-            station.m_strPassword = std::move(*password);
+            station.m_strPassword.assign(pRecord->lpszPassword, pRecord->cchPassword);
         else if (pRecord->dwPasswordState != FTPPASSWORD_NONE)
-        {
             station.m_bPasswordLeftOut = true;
-            ++run.m_nLeftOut;
-        }
     }
-    WipePassword(*password);
+    if (!SystemToUtf8InPlace(station.m_strName) || !SystemToUtf8InPlace(station.m_strHost) ||
+        !SystemToUtf8InPlace(station.m_strUser) || !SystemToUtf8InPlace(station.m_strMemo) ||
+        !SystemToUtf8InPlace(station.m_strPassword))
+    {
+        WipePassword(station.m_strPassword);
+        run.m_arrSkipped.push_back("skipped '" + EscapeText(name()) +
+                                   "': its texts are not valid in the system code page");
+        return TRUE;
+    }
+    if (station.m_bPasswordLeftOut)
+        ++run.m_nLeftOut;
     run.m_arrStations.push_back(std::move(station));
     return TRUE;
 }

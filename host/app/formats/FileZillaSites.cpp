@@ -9,7 +9,6 @@
 #include <cstring>
 #include <map>
 #include <new>
-#include <sstream>
 
 namespace
 {
@@ -420,28 +419,119 @@ std::vector<std::string> FolderPath(const std::string& strName)
     return arrParts;
 }
 
-void AddText(pugi::xml_node& parent, const char* pszName, const std::string& strText)
+// The text as XML character data: the markup characters as references, and a carriage
+// return too, which a reader would take for a line end. Forbidden characters never get here.
+void AppendEscaped(std::string& strOut, const std::string& strText)
 {
-    parent.append_child(pszName).text().set(strText.c_str());
+    // Most texts hold none of them: whole runs go at once.
+    size_t nDone = 0;
+    for (size_t nAt; (nAt = strText.find_first_of("&<>\r", nDone)) != std::string::npos;
+         nDone = nAt + 1)
+    {
+        strOut.append(strText, nDone, nAt - nDone);
+        switch (strText[nAt])
+        {
+        case '&':
+            strOut += "&amp;";
+            break;
+        case '<':
+            strOut += "&lt;";
+            break;
+        case '>':
+            strOut += "&gt;";
+            break;
+        default:
+            strOut += "&#13;";
+        }
+    }
+    strOut.append(strText, nDone, std::string::npos);
 }
 
-// pugixml writes a carriage return as it is, which a reader takes for a line end; as a
-// reference it stays itself. Nothing but text can hold one.
-std::string EscapeCarriageReturns(std::string strText)
+void AppendElement(std::string& strOut, size_t nDepth, const char* pszName,
+                   const std::string& strText)
 {
-    if (strText.find('\r') == std::string::npos)
-        return strText;
-    std::string strOut;
-    strOut.reserve(strText.size());
-    for (char c : strText)
+    strOut.append(nDepth, '\t');
+    strOut += '<';
+    strOut += pszName;
+    strOut += '>';
+    AppendEscaped(strOut, strText);
+    strOut += "</";
+    strOut += pszName;
+    strOut += ">\n";
+}
+
+// The folders of the sites written, each with its folders and sites in the order they first
+// came, as the client's site manager shows them.
+struct CFolderNode
+{
+    std::string m_strName;
+    // A folder (its index) or a site (the station's index and its name within the folder).
+    struct CItem
     {
-        if (c == '\r')
-            strOut += "&#13;";
-        else
-            strOut += c;
+        bool m_bFolder;
+        size_t m_nIndex;
+        std::string m_strSiteName;
+    };
+    std::vector<CItem> m_arrItems;
+    std::map<std::string, size_t> m_mapFolders;
+};
+
+void AppendServer(std::string& strOut, size_t nDepth, const CStationOut& station,
+                  const std::string& strSiteName)
+{
+    strOut.append(nDepth, '\t');
+    strOut += "<Server>\n";
+    AppendElement(strOut, nDepth + 1, "Host", station.m_strHost);
+    AppendElement(strOut, nDepth + 1, "Port", std::to_string(station.m_nPort));
+    AppendElement(strOut, nDepth + 1, "Protocol", "0");
+    AppendElement(strOut, nDepth + 1, "Type", "0");
+    if (IsAnonymousStation(station))
+        AppendElement(strOut, nDepth + 1, "Logontype", "0");
+    else
+    {
+        AppendElement(strOut, nDepth + 1, "User", station.m_strUser);
+        // The password goes in base64, which holds any byte.
+        if (!station.m_strPassword.empty())
+        {
+            std::string strBase64(sodium_base64_ENCODED_LEN(station.m_strPassword.size(),
+                                                            sodium_base64_VARIANT_ORIGINAL),
+                                  '\0');
+            sodium_bin2base64(strBase64.data(), strBase64.size(),
+                              reinterpret_cast<const unsigned char*>(station.m_strPassword.data()),
+                              station.m_strPassword.size(), sodium_base64_VARIANT_ORIGINAL);
+            strBase64.resize(strBase64.size() - 1);
+            strOut.append(nDepth + 1, '\t');
+            strOut += "<Pass encoding=\"base64\">" + strBase64 + "</Pass>\n";
+            explicit_bzero(strBase64.data(), strBase64.size());
+        }
+        // Normal logon, or ask for the password when it was left out.
+        AppendElement(strOut, nDepth + 1, "Logontype", station.m_bPasswordLeftOut ? "2" : "1");
     }
-    explicit_bzero(strText.data(), strText.size());
-    return strOut;
+    AppendElement(strOut, nDepth + 1, "Name", strSiteName);
+    AppendElement(strOut, nDepth + 1, "Comments", station.m_strMemo);
+    strOut.append(nDepth, '\t');
+    strOut += "</Server>\n";
+}
+
+void AppendFolder(std::string& strOut, size_t nDepth, const std::vector<CFolderNode>& arrFolders,
+                  const CFolderNode& folder, const std::vector<CStationOut>& arrStations)
+{
+    for (const CFolderNode::CItem& item : folder.m_arrItems)
+    {
+        if (!item.m_bFolder)
+        {
+            AppendServer(strOut, nDepth, arrStations[item.m_nIndex], item.m_strSiteName);
+            continue;
+        }
+        const CFolderNode& child = arrFolders[item.m_nIndex];
+        strOut.append(nDepth, '\t');
+        strOut += "<Folder>";
+        AppendEscaped(strOut, child.m_strName);
+        strOut += '\n';
+        AppendFolder(strOut, nDepth + 1, arrFolders, child, arrStations);
+        strOut.append(nDepth, '\t');
+        strOut += "</Folder>\n";
+    }
 }
 
 } // namespace
@@ -449,17 +539,12 @@ std::string EscapeCarriageReturns(std::string strText)
 std::string WriteFileZillaSites(const std::vector<CStationOut>& arrStations,
                                 std::vector<CExportSkip>& arrSkipped)
 {
-    pugi::xml_document doc;
-    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
-    decl.append_attribute("version") = "1.0";
-    decl.append_attribute("encoding") = "UTF-8";
-    pugi::xml_node servers = doc.append_child("FileZilla3").append_child("Servers");
-    // Each folder by its parent and name, found without walking its siblings.
-    std::map<std::pair<pugi::xml_node_struct*, std::string>, pugi::xml_node> mapFolders;
-
-    for (const CStationOut& station : arrStations)
+    // The folder tree first, then the text in one pass: the text is most of the work, and
+    // written straight it is made once.
+    std::vector<CFolderNode> arrFolders(1);
+    for (size_t i = 0; i < arrStations.size(); ++i)
     {
-        // The password goes in base64, which holds any byte.
+        const CStationOut& station = arrStations[i];
         if (HasForbiddenChar(station.m_strName) || HasForbiddenChar(station.m_strHost) ||
             HasForbiddenChar(station.m_strUser) || HasForbiddenChar(station.m_strMemo))
         {
@@ -478,53 +563,28 @@ std::string WriteFileZillaSites(const std::vector<CStationOut>& arrStations,
             arrSkipped.push_back({station.m_strName, "the port is not a number from 1 to 65535"});
             continue;
         }
-        const std::vector<std::string> arrFolders = FolderPath(station.m_strName);
         std::string strSiteName = station.m_strName;
-        pugi::xml_node parent = servers;
-        for (const std::string& strFolder : arrFolders)
+        size_t nParent = 0;
+        for (std::string& strFolder : FolderPath(station.m_strName))
         {
             strSiteName.erase(0, strFolder.size() + 1);
-            pugi::xml_node& found = mapFolders[{parent.internal_object(), strFolder}];
-            if (!found)
+            const auto [it, bNew] =
+                arrFolders[nParent].m_mapFolders.try_emplace(strFolder, arrFolders.size());
+            const size_t nChild = it->second;
+            if (bNew)
             {
-                found = parent.append_child("Folder");
-                found.append_child(pugi::node_pcdata).set_value(strFolder.c_str());
+                arrFolders[nParent].m_arrItems.push_back({true, nChild, std::string()});
+                arrFolders.push_back(CFolderNode{std::move(strFolder), {}, {}});
             }
-            parent = found;
+            nParent = nChild;
         }
-
-        pugi::xml_node server = parent.append_child("Server");
-        AddText(server, "Host", station.m_strHost);
-        AddText(server, "Port", std::to_string(station.m_nPort));
-        AddText(server, "Protocol", "0");
-        AddText(server, "Type", "0");
-        if (IsAnonymousStation(station))
-            AddText(server, "Logontype", "0");
-        else
-        {
-            AddText(server, "User", station.m_strUser);
-            if (!station.m_strPassword.empty())
-            {
-                std::string strBase64(sodium_base64_ENCODED_LEN(station.m_strPassword.size(),
-                                                                sodium_base64_VARIANT_ORIGINAL),
-                                      '\0');
-                sodium_bin2base64(
-                    strBase64.data(), strBase64.size(),
-                    reinterpret_cast<const unsigned char*>(station.m_strPassword.data()),
-                    station.m_strPassword.size(), sodium_base64_VARIANT_ORIGINAL);
-                strBase64.resize(strBase64.size() - 1);
-                pugi::xml_node pass = server.append_child("Pass");
-                pass.append_attribute("encoding") = "base64";
-                pass.text().set(strBase64.c_str());
-                explicit_bzero(strBase64.data(), strBase64.size());
-            }
-            // Normal logon, or ask for the password when it was left out.
-            AddText(server, "Logontype", station.m_bPasswordLeftOut ? "2" : "1");
-        }
-        AddText(server, "Name", strSiteName);
-        AddText(server, "Comments", station.m_strMemo);
+        arrFolders[nParent].m_arrItems.push_back({false, i, std::move(strSiteName)});
     }
-    std::ostringstream out;
-    doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-    return EscapeCarriageReturns(out.str());
+
+    std::string strOut = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FileZilla3>\n\t<Servers>\n";
+    // About what each site takes, so that the text grows a few times only.
+    strOut.reserve(strOut.size() + arrStations.size() * 320);
+    AppendFolder(strOut, 2, arrFolders, arrFolders.front(), arrStations);
+    strOut += "\t</Servers>\n</FileZilla3>\n";
+    return strOut;
 }
