@@ -94,6 +94,14 @@ struct Change
         memcpy(szResult, other.szResult, sizeof szResult);
         c.lpszResultName = szResult;
     }
+    // A copy points at its own result buffer, not at the other's.
+    Change& operator=(const Change& other)
+    {
+        c = other.c;
+        memcpy(szResult, other.szResult, sizeof szResult);
+        c.lpszResultName = szResult;
+        return *this;
+    }
 };
 
 DWORD ApplyAll(std::vector<Change>& changes, DWORD dwFlags = 0)
