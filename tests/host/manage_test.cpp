@@ -193,4 +193,68 @@ TEST_F(ManageInTmux, AddAndApply)
     EXPECT_EQ(RunHost({"list"}).strOut, "alpha\nbeta\ngamma\nepsilon\n");
 }
 
+// Ctrl+Z stops the manager as a job of the shell and gives the terminal back; fg draws the
+// dialog again with nothing lost.
+TEST_F(ManageInTmux, SuspendAndContinue)
+{
+    ASSERT_TRUE(m_tmux.Start(m_home.Root(), 80, 28)) << m_tmux.Screen();
+    // Alone on its command line: a list would go on to its next command once the job stops.
+    m_tmux.Type(HostPath() + " manage");
+    m_tmux.Press("Enter");
+    ASSERT_TRUE(m_tmux.WaitForScreen("FTP Station Manager")) << m_tmux.Screen();
+    for (int i = 0; i < 4; ++i)
+        m_tmux.Press("Tab");
+    m_tmux.Press("End");
+    m_tmux.Type(".org");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return RowFrom("IP Address:").find("a.example.org") != std::string::npos; }))
+        << m_tmux.Screen();
+
+    m_tmux.Press("C-z");
+    // The shell has its terminal: the dialog is gone and what is typed runs as a command.
+    ASSERT_TRUE(WaitUntil([&]
+                          { return m_tmux.Screen().find("FTP Station Manager") == std::string::npos; }))
+        << m_tmux.Screen();
+    m_tmux.Type("echo shell-is-back");
+    m_tmux.Press("Enter");
+    ASSERT_TRUE(m_tmux.WaitForScreen("\nshell-is-back")) << m_tmux.Screen();
+    EXPECT_EQ(m_tmux.Screen().find("[a.example.org"), std::string::npos) << m_tmux.Screen();
+
+    m_tmux.Type("fg");
+    m_tmux.Press("Enter");
+    ASSERT_TRUE(m_tmux.WaitForScreen("FTP Station Manager")) << m_tmux.Screen();
+    EXPECT_NE(RowFrom("IP Address:").find("[a.example.org"), std::string::npos) << m_tmux.Screen();
+    EXPECT_NE(m_tmux.Screen().find("[ Delete ]"), std::string::npos) << m_tmux.Screen();
+    // The shell's words went to the shell, not into the field.
+    EXPECT_EQ(m_tmux.Screen().find("shell-is-back"), std::string::npos) << m_tmux.Screen();
+
+    // Typing goes on where it was; Apply keeps it.
+    m_tmux.Type("x");
+    m_tmux.Press("M-p");
+    m_tmux.Press("Escape");
+    ASSERT_TRUE(WaitUntil([&] { return m_tmux.Screen().find("corvane$ ") != std::string::npos &&
+                                       m_tmux.Screen().find("FTP Station") == std::string::npos; }))
+        << m_tmux.Screen();
+    m_tmux.Type("echo manage-exit=$?");
+    m_tmux.Press("Enter");
+    ASSERT_TRUE(m_tmux.WaitForScreen("manage-exit=0")) << m_tmux.Screen();
+    m_tmux.ExpectTerminalGivenBack(m_home.Root());
+    EXPECT_NE(ReadFileBytes(m_home.StationFile()).find("a.example.orgx"), std::string::npos);
+}
+
+// A terminal that cannot move the cursor is refused before anything is drawn.
+TEST_F(ManageInTmux, DumbTerminalIsRefused)
+{
+    ASSERT_TRUE(m_tmux.Start(m_home.Root(), 80, 28)) << m_tmux.Screen();
+    m_tmux.Type("TERM=dumb " + HostPath() + " manage; echo manage-exit=$?");
+    m_tmux.Press("Enter");
+    ASSERT_TRUE(m_tmux.WaitForScreen("manage-exit=1")) << m_tmux.Screen();
+    EXPECT_NE(m_tmux.Screen().find("corvane-host: cannot use the terminal: TERM=dumb names a "
+                                   "terminal that cannot move the cursor"),
+              std::string::npos)
+        << m_tmux.Screen();
+    m_tmux.ExpectTerminalGivenBack(m_home.Root());
+    EXPECT_EQ(ReadFileBytes(m_home.StationFile()), m_strBefore);
+}
+
 } // namespace
