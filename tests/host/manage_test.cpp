@@ -245,7 +245,8 @@ TEST_F(ManageInTmux, SuspendAndContinue)
 // A terminal that cannot move the cursor is refused before anything is drawn.
 TEST_F(ManageInTmux, DumbTerminalIsRefused)
 {
-    ASSERT_TRUE(m_tmux.Start(m_home.Root(), 80, 28)) << m_tmux.Screen();
+    // Wide enough for the message on one line.
+    ASSERT_TRUE(m_tmux.Start(m_home.Root(), 132, 28)) << m_tmux.Screen();
     m_tmux.Type("TERM=dumb " + HostPath() + " manage; echo manage-exit=$?");
     m_tmux.Press("Enter");
     ASSERT_TRUE(m_tmux.WaitForScreen("manage-exit=1")) << m_tmux.Screen();
