@@ -1499,6 +1499,29 @@ bool CTreeView::OnScrollBarClick(POINT pt, const CLayout& layout)
 // ---------------------------------------------------------------------------------------------
 // Input
 
+// The keys OnKeyDown acts on.
+bool EndsTypeAhead(UINT vk)
+{
+    switch (vk)
+    {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_BACK:
+    case VK_ADD:
+    case VK_SUBTRACT:
+    case VK_MULTIPLY:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void CTreeView::OnKeyDown(UINT vk)
 {
     NMTVKEYDOWN nm = {};
@@ -1507,7 +1530,10 @@ void CTreeView::OnKeyDown(UINT vk)
     NotifyParent(m_hWnd, nm.hdr);
     if (m_bDead)
         return;
-    m_strSearch.clear();
+    // The key of a typed letter comes before its character: only a key that acts ends the
+    // prefix.
+    if (EndsTypeAhead(vk))
+        m_strSearch.clear();
 
     int nPage = PageRows();
     bool bCtrl = GetKeyState(VK_CONTROL) < 0;
