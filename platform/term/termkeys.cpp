@@ -206,6 +206,9 @@ bool CTerminalDisplay::NextEvent(InputEvent& ev)
                 continue;
         }
         ev = next;
+        // What was read without waiting came with the bytes before it, however long the
+        // program took over those: a burst of typing stays one burst.
+        ev.time = m_nArrivedAt;
         return true;
     }
 }
@@ -225,6 +228,7 @@ bool CTerminalDisplay::ReadToken(int nTimeoutMs, Token& tok)
         }
         if (nTimeoutMs >= 0 || SignalPending() || !WaitForInput())
             return false;
+        m_nArrivedAt = GetTickCount();
     }
 }
 

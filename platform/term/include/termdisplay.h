@@ -90,6 +90,8 @@ private:
     int m_nInFd = -1;
     bool m_bInputEnded = false;
     bool m_bCanSuspend = false;
+    DWORD m_nArrivedAt = 0; // GetTickCount when the last wait for input ended; 0 before
+
     std::string m_strError;
     std::string m_strOldCtype;
 
