@@ -206,13 +206,14 @@ TEST_F(ManageInTmux, TypeAheadAndNamesWiderThanTheTree)
     ASSERT_TRUE(m_tmux.WaitForScreen("FTP Station Manager")) << m_tmux.Screen();
 
     m_tmux.Type("mir");
-    ASSERT_TRUE(WaitUntil([&]
-                          { return RowFrom("Site Name:").find("[mirror-main ") != std::string::npos; }))
+    ASSERT_TRUE(
+        WaitUntil([&] { return RowFrom("Site Name:").find("[mirror-main ") != std::string::npos; }))
         << m_tmux.Screen();
     // No station starts with "mirw": the "w" starts a new prefix.
     m_tmux.Type("w");
     ASSERT_TRUE(WaitUntil(
-        [&] { return RowFrom("Site Name:").find("[Work/Clients & Co/north ") != std::string::npos; }))
+        [&]
+        { return RowFrom("Site Name:").find("[Work/Clients & Co/north ") != std::string::npos; }))
         << m_tmux.Screen();
 
     // The three look the same, cut at the tree's edge, until the bar scrolls them.
@@ -286,8 +287,8 @@ TEST_F(ManageInTmux, SuspendAndContinue)
 
     m_tmux.Press("C-z");
     // The shell has its terminal: the dialog is gone and what is typed runs as a command.
-    ASSERT_TRUE(WaitUntil([&]
-                          { return m_tmux.Screen().find("FTP Station Manager") == std::string::npos; }))
+    ASSERT_TRUE(
+        WaitUntil([&] { return m_tmux.Screen().find("FTP Station Manager") == std::string::npos; }))
         << m_tmux.Screen();
     m_tmux.Type("echo shell-is-back");
     m_tmux.Press("Enter");
@@ -306,8 +307,12 @@ TEST_F(ManageInTmux, SuspendAndContinue)
     m_tmux.Type("x");
     m_tmux.Press("M-p");
     m_tmux.Press("Escape");
-    ASSERT_TRUE(WaitUntil([&] { return m_tmux.Screen().find("corvane$ ") != std::string::npos &&
-                                       m_tmux.Screen().find("FTP Station") == std::string::npos; }))
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            return m_tmux.Screen().find("corvane$ ") != std::string::npos &&
+                   m_tmux.Screen().find("FTP Station") == std::string::npos;
+        }))
         << m_tmux.Screen();
     m_tmux.Type("echo manage-exit=$?");
     m_tmux.Press("Enter");

@@ -80,8 +80,8 @@ enum class InputKind
 struct InputEvent
 {
     InputKind kind = InputKind::Key;
-    UINT vk = 0;      // VK_* of winuser.h
-    char32_t ch = 0;  // Unicode
+    UINT vk = 0;     // VK_* of winuser.h
+    char32_t ch = 0; // Unicode
     bool shift = false;
     bool ctrl = false;
     bool alt = false;

@@ -1260,7 +1260,8 @@ CLayout CTreeView::Layout() const
     {
         layout.nHBarY = rc.bottom - 1;
         rc.bottom -= 1;
-        layout.nLeft = std::clamp(m_nLeft, 0, std::max(0, layout.nContent - int(rc.right - rc.left)));
+        layout.nLeft =
+            std::clamp(m_nLeft, 0, std::max(0, layout.nContent - int(rc.right - rc.left)));
     }
     layout.rcItems = rc;
     return layout;

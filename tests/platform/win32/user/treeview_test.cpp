@@ -1412,8 +1412,7 @@ TEST(TreeViewInDialogTest, TypedLettersMakeOnePrefixUntilAPauseOfASecond)
         const char* pszWhat;
         std::vector<Typed> typed;
     } cases[] = {
-        {"a burst",
-         {{0, U'm', "mango"}, {0, U'i', "Mirror-backup"}, {0, U'r', "Mirror-backup"}}},
+        {"a burst", {{0, U'm', "mango"}, {0, U'i', "Mirror-backup"}, {0, U'r', "Mirror-backup"}}},
         {"letter case does not count", {{0, U'M', "mango"}, {10, U'I', "Mirror-backup"}}},
         {"just under a second apart", {{0, U'm', "mango"}, {999, U'i', "Mirror-backup"}}},
         {"a second apart: each letter anew", {{0, U'm', "mango"}, {1000, U'i', "india"}}},
@@ -1424,9 +1423,15 @@ TEST(TreeViewInDialogTest, TypedLettersMakeOnePrefixUntilAPauseOfASecond)
         {"the same letter after a pause moves on too",
          {{0, U'm', "mango"}, {2000, U'm', "Mirror-backup"}}},
         {"the prefix of the selection keeps it",
-         {{0, U'm', "mango"}, {0, U'm', "Mirror-backup"}, {0, U'i', "Mirror-backup"},
-          {0, U'r', "Mirror-backup"}, {0, U'r', "Mirror-backup"}, {0, U'o', "Mirror-backup"},
-          {0, U'r', "Mirror-backup"}, {0, U'-', "Mirror-backup"}, {0, U'm', "mirror-main"}}},
+         {{0, U'm', "mango"},
+          {0, U'm', "Mirror-backup"},
+          {0, U'i', "Mirror-backup"},
+          {0, U'r', "Mirror-backup"},
+          {0, U'r', "Mirror-backup"},
+          {0, U'o', "Mirror-backup"},
+          {0, U'r', "Mirror-backup"},
+          {0, U'-', "Mirror-backup"},
+          {0, U'm', "mirror-main"}}},
     };
     for (const auto& c : cases)
     {
