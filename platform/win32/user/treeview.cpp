@@ -299,9 +299,10 @@ private:
     bool ExpandParents(uintptr_t nId);
     BOOL SelectCaret(CTreeItem* pNew, UINT nAction, bool bCanRefuse);
     void ScrollIntoView(const CTreeItem* p);
-    void ScrollLabelIntoView(const CTreeItem* p);
+    void ScrollLabelIntoView(const CTreeItem* p, const CLayout& layout);
     void SetTop(int64_t nTop);
     void SetLeft(int nLeft);
+    void SetLeft(int nLeft, const CLayout& layout);
     int ExtentOf(const CTreeItem* p) const;
     void SetIndent(int nIndent);
     BOOL GetItem(TVITEMA* pItem) const;
@@ -316,7 +317,7 @@ private:
     // Layout, painting, input
     DWORD Style() const { return DWORD(GetWindowLongA(m_hWnd, GWL_STYLE)); }
     CLayout Layout() const;
-    int ContentWidth() const;
+    int ContentWidth(DWORD dwStyle) const;
     bool OwnFrame() const;
     int PageRows() const { return std::max(1, Layout().nPage); }
     bool LinesAtRoot(DWORD dwStyle) const;
@@ -804,6 +805,7 @@ BOOL CTreeView::DeleteAll(bool bNotifySelection)
     m_root.m_pFirstChild = m_root.m_pLastChild = m_root.m_pChildTreap = nullptr;
     m_pSel = m_pDrop = m_pHot = nullptr;
     m_nTop = 0;
+    m_nLeft = 0;
     m_strSearch.clear();
     Invalidate();
     for (auto it = gone.rbegin(); it != gone.rend() && !m_bDead; ++it)
@@ -975,25 +977,27 @@ void CTreeView::ScrollIntoView(const CTreeItem* p)
 {
     if (!IsVisible(p))
         return;
+    // Scrolling up or down changes neither bar: one layout serves both directions.
+    const CLayout layout = Layout();
     int64_t nRow = RowOf(p);
-    int nPage = PageRows();
+    int nPage = std::max(1, layout.nPage);
     if (nRow < m_nTop)
         SetTop(nRow);
     else if (nRow >= m_nTop + nPage)
         SetTop(nRow - nPage + 1);
-    ScrollLabelIntoView(p);
+    if (layout.bHScrollBar)
+        ScrollLabelIntoView(p, layout);
 }
 
 // Sideways, only as far as it takes: the whole label when it fits, else its start, with the
 // level's line or button before it where there is room.
-void CTreeView::ScrollLabelIntoView(const CTreeItem* p)
+void CTreeView::ScrollLabelIntoView(const CTreeItem* p, const CLayout& layout)
 {
-    const CLayout layout = Layout();
     const int nWidth = int(layout.rcItems.right - layout.rcItems.left);
     if (nWidth <= 0)
         return;
     const int nStart = LabelX(p, Style());
-    const int nEnd = nStart + std::max(1, TextCells(p->m_strText));
+    const int nEnd = nStart + (p->m_nExtent - p->m_nDepth * m_nIndent);
     int nLeft = layout.nLeft;
     if (nEnd - nStart <= nWidth)
     {
@@ -1006,7 +1010,7 @@ void CTreeView::ScrollLabelIntoView(const CTreeItem* p)
     {
         nLeft = std::max(0, nStart - m_nIndent);
     }
-    SetLeft(nLeft);
+    SetLeft(nLeft, layout);
 }
 
 void CTreeView::SetTop(int64_t nTop)
@@ -1022,7 +1026,11 @@ void CTreeView::SetTop(int64_t nTop)
 
 void CTreeView::SetLeft(int nLeft)
 {
-    const CLayout layout = Layout();
+    SetLeft(nLeft, Layout());
+}
+
+void CTreeView::SetLeft(int nLeft, const CLayout& layout)
+{
     const int nWidth = int(layout.rcItems.right - layout.rcItems.left);
     nLeft = layout.bHScrollBar ? std::clamp(nLeft, 0, std::max(0, layout.nContent - nWidth)) : 0;
     if (nLeft != m_nLeft)
@@ -1240,9 +1248,10 @@ CLayout CTreeView::Layout() const
     }
     const int nRows = std::max<int>(0, int(rc.bottom - rc.top));
     const int nCols = std::max<int>(0, int(rc.right - rc.left));
-    layout.nContent = ContentWidth();
+    const DWORD dwStyle = Style();
+    layout.nContent = ContentWidth(dwStyle);
     // Each bar takes room from the other's direction: twice settles both.
-    const bool bMayScrollSideways = (Style() & TVS_NOHSCROLL) == 0 && nRows >= 2;
+    const bool bMayScrollSideways = (dwStyle & TVS_NOHSCROLL) == 0 && nRows >= 2;
     for (int i = 0; i < 2; ++i)
     {
         layout.nPage = nRows - (layout.bHScrollBar ? 1 : 0);
@@ -1268,10 +1277,10 @@ CLayout CTreeView::Layout() const
 }
 
 // The cells the widest row shown needs, from the client's first column.
-int CTreeView::ContentWidth() const
+int CTreeView::ContentWidth(DWORD dwStyle) const
 {
     const int nWidest = TreapWidest(m_root.m_pChildTreap);
-    return nWidest > 0 && LinesAtRoot(Style()) ? nWidest + m_nIndent : nWidest;
+    return nWidest > 0 && LinesAtRoot(dwStyle) ? nWidest + m_nIndent : nWidest;
 }
 
 // A WS_BORDER frame is ours to draw unless the window system keeps it outside the client area.
