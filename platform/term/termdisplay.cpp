@@ -482,8 +482,10 @@ bool CTerminalDisplay::Suspend()
     sigaction(SIGTSTP, &saOld, nullptr);
 
     // Continued: the shell may have changed the terminal's settings meanwhile; they are what
-    // it gets back at the end.
-    tcgetattr(g_restore.nFd, &g_restore.termiosSaved);
+    // it gets back at the end. A terminal that hung up meanwhile keeps the ones from before.
+    termios termiosShell = {};
+    if (tcgetattr(g_restore.nFd, &termiosShell) == 0)
+        g_restore.termiosSaved = termiosShell;
     g_restore.bActive = 1;
     g_stop.bSuspended = 0;
     reset_prog_mode();
