@@ -713,6 +713,59 @@ TEST_F(TreeViewTest, KeysMoveTheSelectionAndExpand)
     }
 }
 
+// The bar along the bottom comes while a row shown is wider than the tree (30 columns here,
+// the labels of top-level items from column 2) and goes with it: it takes a row from the page.
+TEST_F(TreeViewTest, TheSidewaysBarFollowsTheWidestRowShown)
+{
+    const std::string str27(27, 'w');
+    const std::string str40(40, 'x');
+    HTREEITEM hParent = Insert("parent");
+    Insert("short");
+    HTREEITEM hWide = Insert(str40.c_str(), hParent);
+    HTREEITEM hTop = Insert(str27.c_str());
+    auto rename = [&](HTREEITEM h, const std::string& str)
+    {
+        TVITEMA tv = {};
+        tv.mask = TVIF_TEXT;
+        tv.hItem = h;
+        tv.pszText = const_cast<char*>(str.c_str());
+        TreeView_SetItem(m_hTree, &tv);
+    };
+    const struct
+    {
+        const char* pszWhat;
+        std::function<void()> fnChange;
+        bool bBar;
+    } steps[] = {
+        {"a wide row under a collapsed parent", [] {}, false},
+        {"shown", [&] { TreeView_Expand(m_hTree, hParent, TVE_EXPAND); }, true},
+        {"hidden again", [&] { TreeView_Expand(m_hTree, hParent, TVE_COLLAPSE); }, false},
+        {"renamed short while shown",
+         [&]
+         {
+             TreeView_Expand(m_hTree, hParent, TVE_EXPAND);
+             rename(hWide, "narrow");
+         },
+         false},
+        {"renamed wide", [&] { rename(hWide, str40); }, true},
+        {"deleted", [&] { TreeView_DeleteItem(m_hTree, hWide); }, false},
+        {"30 of 30 columns at an indent of 3", [&] { TreeView_SetIndent(m_hTree, 3); }, false},
+        {"31 at an indent of 4", [&] { TreeView_SetIndent(m_hTree, 4); }, true},
+        {"the wide row deleted among others",
+         [&]
+         {
+             Insert("another", hParent);
+             TreeView_DeleteItem(m_hTree, hTop);
+         },
+         false},
+    };
+    for (const auto& step : steps)
+    {
+        step.fnChange();
+        EXPECT_EQ(TreeView_GetVisibleCount(m_hTree), step.bBar ? 9u : 10u) << step.pszWhat;
+    }
+}
+
 TEST_F(TreeViewTest, TypingSelectsTheNextItemThatStartsWithTheTypedLetters)
 {
     HTREEITEM hRoot = Insert("root");
