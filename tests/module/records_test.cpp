@@ -1,5 +1,6 @@
 // Every station whole from one load, and a batch of changes in one transaction, through the
 // module's exports as the host calls them.
+#include "support/ArchiveBytes.h"
 #include "support/CorvaneModule.h"
 
 #include <gtest/gtest.h>
@@ -322,6 +323,38 @@ TEST_F(StationRecords, AFailedSaveLeavesTheFileAsItWasAndNothingDone)
         EXPECT_EQ(change.c.dwError, dwError);
     }
     EXPECT_EQ(ListNames(), std::vector<std::string>{"kept"});
+}
+
+} // namespace
+
+namespace
+{
+
+// A file may hold names that differ only in letter case: each still blocks the name, and when
+// one goes the other stands for it.
+TEST_F(StationRecords, NamesEqualInLetterCaseInTheFileEachBlockTheName)
+{
+    std::filesystem::create_directories(home.ZarvoDir());
+    ASSERT_TRUE(WriteFileBytes(home.StationFile(), CArchiveBytes()
+                                                       .Str("")
+                                                       .Count(2)
+                                                       .Str("Foo")
+                                                       .NewClass()
+                                                       .Record("Foo", "a", 21)
+                                                       .Str("foo")
+                                                       .ClassRef()
+                                                       .Record("foo", "b", 21)
+                                                       .Get()));
+    std::vector<Change> changes = {Change(FTPCHANGE_ADD, "FOO"), Change(FTPCHANGE_DELETE, "Foo"),
+                                   Change(FTPCHANGE_ADD, "FOO"), Change(FTPCHANGE_DELETE, "foo"),
+                                   Change(FTPCHANGE_ADD, "FOO")};
+    ASSERT_EQ(ApplyAll(changes), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(changes[0].c.dwOutcome, static_cast<DWORD>(FTPOUTCOME_SKIPPED));
+    EXPECT_STREQ(changes[0].szResult, "Foo");
+    EXPECT_EQ(changes[2].c.dwOutcome, static_cast<DWORD>(FTPOUTCOME_SKIPPED));
+    EXPECT_STREQ(changes[2].szResult, "foo");
+    EXPECT_EQ(changes[4].c.dwOutcome, static_cast<DWORD>(FTPOUTCOME_DONE));
+    EXPECT_EQ(ListNames(), std::vector<std::string>{"FOO"});
 }
 
 } // namespace
