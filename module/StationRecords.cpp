@@ -491,8 +491,9 @@ extern "C" DWORD RetriveFTPStationRecords(DWORD dwFlags, FTPRECORDPROC pfnRecord
                 return store.GetLoadError();
 
             const bool bPasswords = (dwFlags & FTPRECORD_WITH_PASSWORDS) != 0;
+            const DWORD dwCount = static_cast<DWORD>(store.m_mapFTPInfo.GetCount());
             POSITION pos = store.m_mapFTPInfo.GetStartPosition();
-            while (pos != nullptr)
+            for (DWORD dwIndex = 0; pos != nullptr; ++dwIndex)
             {
                 CString strName;
                 CObject* pObject = nullptr;
@@ -512,6 +513,8 @@ extern "C" DWORD RetriveFTPStationRecords(DWORD dwFlags, FTPRECORDPROC pfnRecord
                 record.cchMemo = Length(pInfo->m_strMemo);
                 record.bAnonymous = pInfo->m_bAnonymous;
                 record.lpszPassword = "";
+                record.dwIndex = dwIndex;
+                record.dwCount = dwCount;
                 if (!pInfo->HasPassword())
                     record.dwPasswordState = FTPPASSWORD_NONE;
                 else if (!bPasswords)

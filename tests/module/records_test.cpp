@@ -40,12 +40,16 @@ struct Records
 {
     std::vector<Record> list;
     size_t stopAfter = SIZE_MAX;
+    // How many stations the file holds, as each record says.
+    DWORD expectedCount = 0;
 };
 
 BOOL Collect(const FTPSTATIONRECORD* p, LPARAM lParam)
 {
     auto& records = *reinterpret_cast<Records*>(lParam);
     EXPECT_GE(p->cbSize, sizeof(FTPSTATIONRECORD));
+    EXPECT_EQ(p->dwIndex, records.list.size());
+    EXPECT_EQ(p->dwCount, records.expectedCount);
     records.list.push_back({std::string(p->lpszName, p->cchName), std::string(p->lpszIP, p->cchIP),
                             p->nPort, std::string(p->lpszUserName, p->cchUserName),
                             std::string(p->lpszPassword, p->cchPassword),
@@ -60,6 +64,7 @@ protected:
     std::vector<Record> All(DWORD dwFlags = 0, DWORD* pdwError = nullptr)
     {
         Records records;
+        records.expectedCount = static_cast<DWORD>(ListNames().size());
         const DWORD dwError =
             m.pfnRecords(dwFlags, Collect, reinterpret_cast<LPARAM>(&records));
         if (pdwError != nullptr)
@@ -143,6 +148,7 @@ TEST_F(StationRecords, EveryStationWholeInTheStoresOrderPasswordsOnlyWhenAsked)
     // The callback stops the walk.
     Records records;
     records.stopAfter = 1;
+    records.expectedCount = 3;
     EXPECT_EQ(m.pfnRecords(0, Collect, reinterpret_cast<LPARAM>(&records)),
               static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(records.list.size(), 1u);
