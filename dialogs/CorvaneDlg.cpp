@@ -211,7 +211,12 @@ void CCorvaneDlg::ClearStationFields()
 
 void CCorvaneDlg::SetEdited(BOOL bEdited)
 {
-    GetDlgItem(IDC_APPLY)->EnableWindow(bEdited);
+    CWnd* pApply = GetDlgItem(IDC_APPLY);
+    // A disabled button would keep the focus and take no keys: it goes on as Tab takes it.
+    const BOOL bHadFocus = !bEdited && CWnd::GetFocus() == pApply;
+    pApply->EnableWindow(bEdited);
+    if (bHadFocus)
+        NextDlgCtrl();
     m_treeFTP.SetModified(bEdited);
 }
 
@@ -525,6 +530,15 @@ void CCorvaneDlg::OnConnect()
 
 void CCorvaneDlg::OnCancel()
 {
+    // After a load that failed nothing was read: with nothing added since, there is nothing to
+    // write, and the file that could not be read is left as it is, without a question.
+    if (m_treeFTP.GetLoadError() != ERROR_SUCCESS && m_treeFTP.m_mapFTPInfo.IsEmpty() &&
+        !GetDlgItem(IDC_APPLY)->IsWindowEnabled())
+    {
+        m_bEnded = TRUE;
+        CDialog::OnCancel();
+        return;
+    }
     if (GetDlgItem(IDC_APPLY)->IsWindowEnabled() &&
         AfxMessageBox(LoadText("IDS_SAVEWARNING"), MB_YESNO, 0) == IDYES && !OnApply())
         return;

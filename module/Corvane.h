@@ -32,6 +32,9 @@ typedef struct tagFTPSTATIONRECORD
     BOOL bAnonymous;
     // FTPPASSWORD_*: what is known of the stored password.
     DWORD dwPasswordState;
+    // This station's place in the store's order, from 0, and how many stations there are.
+    DWORD dwIndex;
+    DWORD dwCount;
 } FTPSTATIONRECORD;
 
 // No password is stored.

@@ -8,10 +8,13 @@
 #include <mbstring.h>
 
 #include <cstring>
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -58,12 +61,16 @@ std::string CaseKey(LPCSTR lpszName)
 // The store's names by their key in any letter case, so that a batch of many adds finds a
 // taken name by one look-up instead of a walk over every name. More than one stored name can
 // share a key (older files, renames in the manager): the first one stored is the one met.
+// Keys and names lie in one block of text, the table holds places in it: a hundred thousand
+// names cost a few allocations, not a few for each.
 class CCaseIndex
 {
 public:
     explicit CCaseIndex(CFTPTreeCtrl& store)
     {
-        m_mapNames.reserve(static_cast<size_t>(store.m_mapFTPInfo.GetCount()) * 2);
+        const size_t nNames = static_cast<size_t>(store.m_mapFTPInfo.GetCount());
+        Grow(std::max<size_t>(64, nNames * 2));
+        m_strText.reserve(nNames * 40);
         POSITION pos = store.m_mapFTPInfo.GetStartPosition();
         while (pos != nullptr)
         {
@@ -74,19 +81,48 @@ public:
         }
     }
 
-    // The stored name whose key is strKey (CaseKey), or null.
-    const CString* FindKey(const std::string& strKey) const
+    // The stored name whose key is strKey (CaseKey) into strFound; false when there is none.
+    bool FindKey(const std::string& strKey, CString& strFound) const
     {
-        const auto it = m_mapNames.find(strKey);
-        return it != m_mapNames.end() ? &it->second : nullptr;
+        const size_t nSlot = SlotOf(strKey, Hash(strKey));
+        if (m_arrSlots[nSlot].nEntry == 0)
+            return false;
+        const CEntry& entry = m_arrEntries[m_arrSlots[nSlot].nEntry - 1];
+        strFound = CString(m_strText.data() + entry.nName, static_cast<int>(entry.nNameLength));
+        return true;
     }
-    // The stored name equal to lpszName in any letter case, or null.
-    const CString* Find(LPCSTR lpszName) const { return FindKey(CaseKey(lpszName)); }
-
-    void AddKey(std::string&& strKey, const CString& strName)
+    // The stored name equal to lpszName in any letter case; false when there is none.
+    bool Find(LPCSTR lpszName, CString& strFound) const
     {
-        if (!m_mapNames.emplace(std::move(strKey), strName).second)
+        return FindKey(CaseKey(lpszName), strFound);
+    }
+    bool Has(LPCSTR lpszName) const
+    {
+        const std::string strKey = CaseKey(lpszName);
+        return m_arrSlots[SlotOf(strKey, Hash(strKey))].nEntry != 0;
+    }
+
+    void AddKey(const std::string& strKey, const CString& strName)
+    {
+        const UINT nHash = Hash(strKey);
+        const size_t nSlot = SlotOf(strKey, nHash);
+        if (m_arrSlots[nSlot].nEntry != 0)
+        {
             m_bHasTwins = true;
+            return;
+        }
+        CEntry entry;
+        entry.nHash = nHash;
+        entry.nKey = m_strText.size();
+        entry.nKeyLength = strKey.size();
+        m_strText += strKey;
+        entry.nName = m_strText.size();
+        entry.nNameLength = static_cast<size_t>(strName.GetLength());
+        m_strText.append(strName, entry.nNameLength);
+        m_arrEntries.push_back(entry);
+        m_arrSlots[nSlot] = CSlot{nHash, static_cast<UINT>(m_arrEntries.size())};
+        if (++m_nUsed * 2 > m_arrSlots.size())
+            Grow(m_arrSlots.size() * 2);
     }
     void Add(const CString& strName) { AddKey(CaseKey(strName), strName); }
 
@@ -94,10 +130,14 @@ public:
     void Remove(const CString& strName, CFTPTreeCtrl& store)
     {
         const std::string strKey = CaseKey(strName);
-        const auto it = m_mapNames.find(strKey);
-        if (it == m_mapNames.end() || it->second != strName)
+        size_t nSlot = SlotOf(strKey, Hash(strKey));
+        if (m_arrSlots[nSlot].nEntry == 0)
             return;
-        m_mapNames.erase(it);
+        const CEntry& entry = m_arrEntries[m_arrSlots[nSlot].nEntry - 1];
+        if (std::string_view(m_strText.data() + entry.nName, entry.nNameLength) !=
+            std::string_view(strName, static_cast<size_t>(strName.GetLength())))
+            return;
+        EraseSlot(nSlot);
         // Rare: only a file that already holds two names of one key has another to find.
         if (m_bHasTwins)
         {
@@ -109,7 +149,7 @@ public:
                 store.m_mapFTPInfo.GetNextAssoc(pos, strOther, pObject);
                 if (strOther != strName && CaseKey(strOther) == strKey)
                 {
-                    m_mapNames.emplace(strKey, strOther);
+                    AddKey(strKey, strOther);
                     break;
                 }
             }
@@ -125,7 +165,7 @@ public:
         {
             CString strCandidate;
             strCandidate.Format("%s (%d)", lpszName, nNext);
-            if (Find(strCandidate) == nullptr)
+            if (!Has(strCandidate))
             {
                 ++nNext;
                 return strCandidate;
@@ -134,7 +174,77 @@ public:
     }
 
 private:
-    std::unordered_map<std::string, CString> m_mapNames;
+    struct CEntry
+    {
+        UINT nHash;
+        size_t nKey, nKeyLength, nName, nNameLength;
+    };
+    // Open addressing with linear probing; nEntry is 1 + the entry's index, 0 for free.
+    struct CSlot
+    {
+        UINT nHash = 0;
+        UINT nEntry = 0;
+    };
+
+    static UINT Hash(const std::string& strKey)
+    {
+        // Keyed per process, as the store's own map is: names from a file cannot be chosen to
+        // fall on one place.
+        return detail::HashKeyBytes(strKey.data(), strKey.size());
+    }
+    // The slot holding strKey, or the free one where it would go.
+    size_t SlotOf(const std::string& strKey, UINT nHash) const
+    {
+        const size_t nMask = m_arrSlots.size() - 1;
+        for (size_t i = nHash & nMask;; i = (i + 1) & nMask)
+        {
+            const CSlot& slot = m_arrSlots[i];
+            if (slot.nEntry == 0)
+                return i;
+            const CEntry& entry = m_arrEntries[slot.nEntry - 1];
+            if (slot.nHash == nHash && entry.nKeyLength == strKey.size() &&
+                memcmp(m_strText.data() + entry.nKey, strKey.data(), strKey.size()) == 0)
+                return i;
+        }
+    }
+    // Empties the slot and moves later ones of its run back, so that no look-up stops short.
+    void EraseSlot(size_t nSlot)
+    {
+        const size_t nMask = m_arrSlots.size() - 1;
+        m_arrSlots[nSlot] = CSlot{};
+        --m_nUsed;
+        for (size_t i = (nSlot + 1) & nMask; m_arrSlots[i].nEntry != 0; i = (i + 1) & nMask)
+        {
+            const CSlot slot = m_arrSlots[i];
+            m_arrSlots[i] = CSlot{};
+            size_t j = slot.nHash & nMask;
+            while (m_arrSlots[j].nEntry != 0)
+                j = (j + 1) & nMask;
+            m_arrSlots[j] = slot;
+        }
+    }
+    void Grow(size_t nAtLeast)
+    {
+        size_t nSlots = 64;
+        while (nSlots < nAtLeast)
+            nSlots *= 2;
+        std::vector<CSlot> arrOld = std::move(m_arrSlots);
+        m_arrSlots.assign(nSlots, CSlot{});
+        for (const CSlot& slot : arrOld)
+        {
+            if (slot.nEntry == 0)
+                continue;
+            size_t j = slot.nHash & (nSlots - 1);
+            while (m_arrSlots[j].nEntry != 0)
+                j = (j + 1) & (nSlots - 1);
+            m_arrSlots[j] = slot;
+        }
+    }
+
+    std::string m_strText;
+    std::vector<CEntry> m_arrEntries;
+    std::vector<CSlot> m_arrSlots;
+    size_t m_nUsed = 0;
     std::unordered_map<std::string, int> m_mapNextNumber;
     bool m_bHasTwins = false;
 };
@@ -217,7 +327,8 @@ private:
     {
         CString strName = change.lpszName;
         std::string strKey = CaseKey(strName);
-        if (const CString* pTaken = m_index.FindKey(strKey))
+        CString strTaken;
+        if (m_index.FindKey(strKey, strTaken))
         {
             switch (change.dwFlags)
             {
@@ -228,8 +339,6 @@ private:
                 CopyResultName(change, strName);
                 break;
             case FTPTAKEN_REPLACE:
-            {
-                const CString strTaken = *pTaken;
                 change.dwOutcome = FTPOUTCOME_REPLACED;
                 CopyResultName(change, strTaken);
                 m_index.Remove(strTaken, m_store);
@@ -238,11 +347,10 @@ private:
                 // map's key is exact, and the new record takes its place.
                 RemoveStation(m_store, strName);
                 break;
-            }
             default:
                 change.dwOutcome = FTPOUTCOME_SKIPPED;
                 change.dwError = ERROR_ALREADY_EXISTS;
-                CopyResultName(change, *pTaken);
+                CopyResultName(change, strTaken);
                 return;
             }
         }
@@ -257,7 +365,7 @@ private:
         SetAnonymous(*pInfo, change.bAnonymous);
         // Every name stored has its key in the index, so a name not found there is not stored.
         m_store.m_mapFTPInfo.SetAt(strName, pInfo.release());
-        m_index.AddKey(std::move(strKey), strName);
+        m_index.AddKey(strKey, strName);
         m_bChanged = true;
     }
 
@@ -293,13 +401,14 @@ private:
             }
             strNewName = change.lpszNewName;
             // The station may take its own name in other letters, never another's.
-            const CString* pTaken = m_index.Find(strNewName);
-            if ((pTaken != nullptr && *pTaken != strOldName) ||
+            CString strTaken;
+            const bool bTaken = m_index.Find(strNewName, strTaken);
+            if ((bTaken && strTaken != strOldName) ||
                 (strNewName != strOldName && FindStation(m_store, strNewName) != nullptr))
             {
                 change.dwOutcome = FTPOUTCOME_SKIPPED;
                 change.dwError = ERROR_ALREADY_EXISTS;
-                CopyResultName(change, pTaken != nullptr ? *pTaken : strNewName);
+                CopyResultName(change, bTaken ? strTaken : strNewName);
                 return;
             }
         }
@@ -382,8 +491,9 @@ extern "C" DWORD RetriveFTPStationRecords(DWORD dwFlags, FTPRECORDPROC pfnRecord
                 return store.GetLoadError();
 
             const bool bPasswords = (dwFlags & FTPRECORD_WITH_PASSWORDS) != 0;
+            const DWORD dwCount = static_cast<DWORD>(store.m_mapFTPInfo.GetCount());
             POSITION pos = store.m_mapFTPInfo.GetStartPosition();
-            while (pos != nullptr)
+            for (DWORD dwIndex = 0; pos != nullptr; ++dwIndex)
             {
                 CString strName;
                 CObject* pObject = nullptr;
@@ -403,6 +513,8 @@ extern "C" DWORD RetriveFTPStationRecords(DWORD dwFlags, FTPRECORDPROC pfnRecord
                 record.cchMemo = Length(pInfo->m_strMemo);
                 record.bAnonymous = pInfo->m_bAnonymous;
                 record.lpszPassword = "";
+                record.dwIndex = dwIndex;
+                record.dwCount = dwCount;
                 if (!pInfo->HasPassword())
                     record.dwPasswordState = FTPPASSWORD_NONE;
                 else if (!bPasswords)

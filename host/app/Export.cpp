@@ -180,6 +180,8 @@ struct CExportRun
 BOOL TakeRecord(const FTPSTATIONRECORD* pRecord, LPARAM lParam)
 {
     CExportRun& run = *reinterpret_cast<CExportRun*>(lParam);
+    if (pRecord->dwIndex == 0)
+        run.m_arrStations.reserve(pRecord->dwCount);
     const auto name = [pRecord] { return std::string(pRecord->lpszName, pRecord->cchName); };
     if (run.m_bPasswords && pRecord->dwPasswordState == FTPPASSWORD_OTHER_KEY)
     {

@@ -38,24 +38,35 @@ std::optional<EConflict> ParseConflict(const std::string& strValue)
     return std::nullopt;
 }
 
-// A site ready for the module: every text in the system code page and past the host's checks;
-// a site skipped keeps its name, place and reason only.
-using CStationIn = CSite;
-
 // Quoted for the summary: anything from a file is shown escaped.
 std::string Quoted(const std::string& str)
 {
     return "'" + EscapeText(str) + "'";
 }
 
-struct CSummary
+// What the summary says, line by line as it goes, and the counts at its end.
+class CSummary
 {
-    int m_nAdded = 0;
-    int m_nRenamed = 0;
-    int m_nReplaced = 0;
-    int m_nSkipped = 0;
-    std::vector<std::string> m_arrLines;
-
+public:
+    // Its names are the file's UTF-8 or the station file's code page, site by site: printed
+    // as they are.
+    void Line(const std::string& strLine) { WriteBytes(stdout, strLine + "\n"); }
+    void Added(const std::string& strName)
+    {
+        ++m_nAdded;
+        Line("added " + Quoted(strName));
+    }
+    void Renamed(const std::string& strName, const std::string& strNewName)
+    {
+        ++m_nRenamed;
+        Line("renamed " + Quoted(strName) + " to " + Quoted(strNewName));
+    }
+    void Replaced(const std::string& strName, const std::string& strTaken)
+    {
+        ++m_nReplaced;
+        Line("replaced " + Quoted(strTaken) +
+             (strTaken == strName ? std::string() : " with " + Quoted(strName)));
+    }
     void Skip(const std::string& strName, const std::string& strWhere, const std::string& strWhy)
     {
         ++m_nSkipped;
@@ -66,87 +77,231 @@ struct CSummary
             strLine += " " + Quoted(strName);
         if (!strWhere.empty())
             strLine += " (" + EscapeText(strWhere) + ")";
-        m_arrLines.push_back(strLine + ": " + strWhy);
+        Line(strLine + ": " + strWhy);
     }
-    std::string Text(bool bDryRun) const
+    void End(bool bDryRun)
     {
-        std::string strText;
-        for (const std::string& strLine : m_arrLines)
-            strText += strLine + "\n";
-        strText += std::to_string(m_nAdded) + " added, " + std::to_string(m_nRenamed) +
-                   " renamed, " + std::to_string(m_nReplaced) + " replaced, " +
-                   std::to_string(m_nSkipped) + " skipped";
+        std::string strText = std::to_string(m_nAdded) + " added, " +
+                              std::to_string(m_nRenamed) + " renamed, " +
+                              std::to_string(m_nReplaced) + " replaced, " +
+                              std::to_string(m_nSkipped) + " skipped";
         if (bDryRun)
             strText += " (dry run: nothing was written)";
-        return strText + "\n";
+        Line(strText);
     }
+
+private:
+    int m_nAdded = 0;
+    int m_nRenamed = 0;
+    int m_nReplaced = 0;
+    int m_nSkipped = 0;
 };
 
-// The site's texts in the system code page, taken over from it; false with the reason when
-// one cannot be shown there.
-bool ToStation(CSite& site, CStationIn& station, std::string& strError)
+// The sites as judged, their texts in one block: a large file's sites take little more room
+// than its text while the module holds its own copy of every station.
+class CJudgedSites
 {
-    struct Field
+public:
+    ~CJudgedSites() { explicit_bzero(m_strText.data(), m_strText.size()); }
+
+    // The site's texts in the system code page, or the reason it is skipped.
+    void Take(CSite& site)
     {
-        std::string& strIn;
-        std::string& strOut;
-        const char* pszWhat;
-    };
-    const Field fields[] = {
-        {site.m_strName, station.m_strName, "the name"},
-        {site.m_strHost, station.m_strHost, "the address"},
-        {site.m_strUser, station.m_strUser, "the user name"},
-        {site.m_strPassword, station.m_strPassword, "the password"},
-        {site.m_strMemo, station.m_strMemo, "the comment"},
-    };
-    // In a UTF-8 code page the texts stand as they are once they are checked.
-    const bool bUtf8 = GetACP() == CP_UTF8;
-    for (const Field& field : fields)
-    {
-        if (bUtf8 && IsUtf8(field.strIn))
+        CEntry entry;
+        entry.nWhere = Put(site.m_strWhere);
+        entry.nNote = Put(site.m_strNote);
+        entry.nPort = site.m_nPort;
+        entry.bAnonymous = site.m_bAnonymous;
+        std::string strSkip = site.m_strSkip;
+        if (strSkip.empty())
+            strSkip = ToSystem(site);
+        if (strSkip.empty())
+            strSkip = HostRefusal(site);
+        entry.nName = Put(site.m_strName);
+        if (strSkip.empty())
         {
-            field.strOut = std::move(field.strIn);
-            continue;
+            entry.nHost = Put(site.m_strHost);
+            entry.nUser = Put(site.m_strUser);
+            entry.nPassword = Put(site.m_strPassword);
+            entry.nMemo = Put(site.m_strMemo);
+            ++m_nStations;
         }
-        std::optional<std::string> converted = Utf8ToSystem(field.strIn);
-        if (!converted)
+        else
         {
-            strError = std::string(field.pszWhat) +
-                       (IsUtf8(field.strIn) ? " cannot be represented in the system code page"
-                                            : " is not valid UTF-8");
+            entry.bSkipped = true;
+            entry.nSkip = Put(strSkip);
+        }
+        WipePassword(site.m_strPassword);
+        m_arrEntries.push_back(entry);
+    }
+
+    // Every site the host takes as one batch of adds; what became of each, and the file's
+    // notes, go to the summary. False when the station file could not be read or written:
+    // strError says why, and then nothing was written.
+    bool AddAll(const CStationModule& module, DWORD dwTaken, bool bDryRun,
+                const std::vector<std::string>& arrFileNotes, std::string& strError)
+    {
+        // Room for each outcome's name: its own name and a number, or a stored name as long.
+        std::vector<size_t> arrResultAt;
+        size_t nResultBytes = 0;
+        for (const CEntry& entry : m_arrEntries)
+        {
+            arrResultAt.push_back(nResultBytes);
+            if (!entry.bSkipped)
+                nResultBytes += strlen(Text(entry.nName)) + 32;
+        }
+        std::vector<char> arrResults(nResultBytes + 1);
+        std::vector<FTPSTATIONCHANGE> arrChanges(m_nStations);
+        size_t k = 0;
+        for (size_t i = 0; i < m_arrEntries.size(); ++i)
+        {
+            const CEntry& entry = m_arrEntries[i];
+            if (entry.bSkipped)
+                continue;
+            FTPSTATIONCHANGE& change = arrChanges[k++];
+            change.cbSize = sizeof change;
+            change.dwAction = FTPCHANGE_ADD;
+            change.dwFlags = dwTaken;
+            change.lpszName = Text(entry.nName);
+            change.lpszIP = Text(entry.nHost);
+            change.nPort = entry.nPort;
+            change.lpszUserName = Text(entry.nUser);
+            change.lpszPassword = Text(entry.nPassword);
+            change.lpszMemo = Text(entry.nMemo);
+            change.bAnonymous = entry.bAnonymous ? TRUE : FALSE;
+            change.lpszResultName = arrResults.data() + arrResultAt[i];
+            change.cchResultName = static_cast<DWORD>(strlen(change.lpszName) + 32);
+        }
+        const DWORD dwError = module.m_pfnApplyFTPStationChanges(
+            bDryRun ? FTPBATCH_DRY_RUN : 0, arrChanges.data(),
+            static_cast<DWORD>(arrChanges.size()));
+        if (dwError != ERROR_SUCCESS)
+        {
+            const bool bRead =
+                arrChanges.empty() || arrChanges[0].dwOutcome == FTPOUTCOME_NOT_TRIED;
+            strError = DescribeStationFileFailure(bRead ? "read" : "update", dwError);
             return false;
         }
-        field.strOut = std::move(*converted);
+
+        CSummary summary;
+        k = 0;
+        for (const CEntry& entry : m_arrEntries)
+        {
+            const std::string strName = Text(entry.nName);
+            const std::string strWhere = Text(entry.nWhere);
+            if (entry.bSkipped)
+            {
+                summary.Skip(strName, strWhere, Text(entry.nSkip));
+                continue;
+            }
+            const FTPSTATIONCHANGE& change = arrChanges[k++];
+            const std::string strResult = change.lpszResultName;
+            switch (change.dwOutcome)
+            {
+            case FTPOUTCOME_DONE:
+                summary.Added(strName);
+                break;
+            case FTPOUTCOME_RENAMED:
+                summary.Renamed(strName, strResult);
+                break;
+            case FTPOUTCOME_REPLACED:
+                summary.Replaced(strName, strResult);
+                break;
+            case FTPOUTCOME_SKIPPED:
+                summary.Skip(strName, strWhere, "a station named " + Quoted(strResult) + " exists");
+                break;
+            default:
+                summary.Skip(strName, strWhere, DescribeStationError(change.dwError));
+                break;
+            }
+            if (*Text(entry.nNote) != '\0')
+                summary.Line("note: " + Quoted(strName) + " (" + EscapeText(strWhere) +
+                             "): " + EscapeText(Text(entry.nNote)));
+        }
+        for (const std::string& strNote : arrFileNotes)
+            summary.Line("note: " + EscapeText(strNote));
+        summary.End(bDryRun);
+        return true;
     }
-    station.m_nPort = site.m_nPort;
-    station.m_bAnonymous = site.m_bAnonymous;
-    return true;
-}
 
-// Why the host would refuse the station, as add and the manager refuse it; empty when it
-// would take it.
-std::string HostRefusal(const CStationIn& station)
-{
-    if (station.m_strName.empty())
-        return "it has no name";
-    if (station.m_strName.size() > kMaxFieldBytes)
-        return "the name is longer than " + std::to_string(kMaxFieldBytes) + " bytes";
-    if (station.m_nPort < 1 || station.m_nPort > 65535)
-        return "the port is not from 1 to 65535";
-    for (const std::string& strProblem :
-         {CheckStationName(station.m_strName), CheckStationAddress(station.m_strHost),
-          CheckStationUser(station.m_strUser), CheckStationPassword(station.m_strPassword),
-          CheckStationMemo(station.m_strMemo)})
-        if (!strProblem.empty())
-            return strProblem;
-    return std::string();
-}
+private:
+    // Places in m_strText of zero-terminated texts.
+    struct CEntry
+    {
+        uint32_t nName = 0, nHost = 0, nUser = 0, nPassword = 0, nMemo = 0;
+        uint32_t nWhere = 0, nNote = 0, nSkip = 0;
+        int nPort = 0;
+        bool bAnonymous = false;
+        bool bSkipped = false;
+    };
 
-void Wipe(std::vector<CStationIn>& arrStations)
-{
-    for (CStationIn& station : arrStations)
-        WipePassword(station.m_strPassword);
-}
+    // The empty text is kept at place 0.
+    uint32_t Put(const std::string& str)
+    {
+        if (str.empty())
+            return 0;
+        const size_t nAt = m_strText.size();
+        if (nAt + str.size() + 1 > UINT32_MAX)
+            throw std::bad_alloc();
+        m_strText.append(str.c_str(), str.size() + 1);
+        return static_cast<uint32_t>(nAt);
+    }
+    // Only once every site is taken: m_strText no longer moves.
+    const char* Text(uint32_t nAt) const { return m_strText.data() + nAt; }
+
+    // The site's texts in the system code page, in place; the reason when one cannot be
+    // shown there.
+    static std::string ToSystem(CSite& site)
+    {
+        struct Field
+        {
+            std::string& str;
+            const char* pszWhat;
+        };
+        const Field fields[] = {
+            {site.m_strName, "the name"},       {site.m_strHost, "the address"},
+            {site.m_strUser, "the user name"},  {site.m_strPassword, "the password"},
+            {site.m_strMemo, "the comment"},
+        };
+        // In a UTF-8 code page the texts stand as they are once they are checked.
+        const bool bUtf8 = GetACP() == CP_UTF8;
+        for (const Field& field : fields)
+        {
+            if (bUtf8 && IsUtf8(field.str))
+                continue;
+            std::optional<std::string> converted = Utf8ToSystem(field.str);
+            if (!converted)
+                return std::string(field.pszWhat) +
+                       (IsUtf8(field.str) ? " cannot be represented in the system code page"
+                                          : " is not valid UTF-8");
+            field.str = std::move(*converted);
+        }
+        return std::string();
+    }
+
+    // Why the host would refuse the station, as add and the manager refuse it; empty when it
+    // would take it.
+    static std::string HostRefusal(const CSite& station)
+    {
+        if (station.m_strName.empty())
+            return "it has no name";
+        if (station.m_strName.size() > kMaxFieldBytes)
+            return "the name is longer than " + std::to_string(kMaxFieldBytes) + " bytes";
+        if (station.m_nPort < 1 || station.m_nPort > 65535)
+            return "the port is not from 1 to 65535";
+        for (const std::string& strProblem :
+             {CheckStationName(station.m_strName), CheckStationAddress(station.m_strHost),
+              CheckStationUser(station.m_strUser), CheckStationPassword(station.m_strPassword),
+              CheckStationMemo(station.m_strMemo)})
+            if (!strProblem.empty())
+                return strProblem;
+        return std::string();
+    }
+
+    std::string m_strText = std::string(1, '\0');
+    std::vector<CEntry> m_arrEntries;
+    size_t m_nStations = 0;
+};
 
 DWORD TakenPolicy(EConflict eConflict)
 {
@@ -160,96 +315,6 @@ DWORD TakenPolicy(EConflict eConflict)
         break;
     }
     return FTPTAKEN_SKIP;
-}
-
-// Every site the host takes, as one batch of adds; what became of each goes into the summary.
-// False when the station file could not be read or written; strError says why, and then
-// nothing was written.
-bool AddAll(const CStationModule& module, std::vector<CStationIn>& arrStations,
-            EConflict eConflict, bool bDryRun, CSummary& summary, std::string& strError)
-{
-    struct CResult
-    {
-        // A name made from one of at most kMaxFieldBytes, with " (N)" after it.
-        char szName[kMaxFieldBytes + 32];
-    };
-    std::vector<FTPSTATIONCHANGE> arrChanges;
-    std::vector<CResult> arrResults;
-    std::vector<size_t> arrStation;
-    for (size_t i = 0; i < arrStations.size(); ++i)
-        if (arrStations[i].m_strSkip.empty())
-            arrStation.push_back(i);
-    arrChanges.resize(arrStation.size());
-    arrResults.resize(arrStation.size());
-    for (size_t k = 0; k < arrStation.size(); ++k)
-    {
-        const CStationIn& station = arrStations[arrStation[k]];
-        FTPSTATIONCHANGE& change = arrChanges[k];
-        change.cbSize = sizeof change;
-        change.dwAction = FTPCHANGE_ADD;
-        change.dwFlags = TakenPolicy(eConflict);
-        change.lpszName = station.m_strName.c_str();
-        change.lpszIP = station.m_strHost.c_str();
-        change.nPort = station.m_nPort;
-        change.lpszUserName = station.m_strUser.c_str();
-        change.lpszPassword = station.m_strPassword.c_str();
-        change.lpszMemo = station.m_strMemo.c_str();
-        change.bAnonymous = station.m_bAnonymous ? TRUE : FALSE;
-        change.lpszResultName = arrResults[k].szName;
-        change.cchResultName = sizeof arrResults[k].szName;
-    }
-    const DWORD dwError = module.m_pfnApplyFTPStationChanges(
-        bDryRun ? FTPBATCH_DRY_RUN : 0, arrChanges.data(), static_cast<DWORD>(arrChanges.size()));
-    if (dwError != ERROR_SUCCESS)
-    {
-        const bool bRead = arrChanges.empty() || arrChanges[0].dwOutcome == FTPOUTCOME_NOT_TRIED;
-        strError = DescribeStationFileFailure(bRead ? "read" : "update", dwError);
-        return false;
-    }
-
-    size_t k = 0;
-    for (const CStationIn& station : arrStations)
-    {
-        if (!station.m_strSkip.empty())
-        {
-            summary.Skip(station.m_strName, station.m_strWhere, station.m_strSkip);
-            continue;
-        }
-        const FTPSTATIONCHANGE& change = arrChanges[k++];
-        const std::string strResult = change.lpszResultName;
-        switch (change.dwOutcome)
-        {
-        case FTPOUTCOME_DONE:
-            ++summary.m_nAdded;
-            summary.m_arrLines.push_back("added " + Quoted(station.m_strName));
-            break;
-        case FTPOUTCOME_RENAMED:
-            ++summary.m_nRenamed;
-            summary.m_arrLines.push_back("renamed " + Quoted(station.m_strName) + " to " +
-                                         Quoted(strResult));
-            break;
-        case FTPOUTCOME_REPLACED:
-            ++summary.m_nReplaced;
-            summary.m_arrLines.push_back(
-                "replaced " + Quoted(strResult) +
-                (strResult == station.m_strName ? std::string()
-                                                : " with " + Quoted(station.m_strName)));
-            break;
-        case FTPOUTCOME_SKIPPED:
-            summary.Skip(station.m_strName, station.m_strWhere,
-                         "a station named " + Quoted(strResult) + " exists");
-            break;
-        default:
-            summary.Skip(station.m_strName, station.m_strWhere,
-                         DescribeStationError(change.dwError));
-            break;
-        }
-        if (!station.m_strNote.empty())
-            summary.m_arrLines.push_back("note: " + Quoted(station.m_strName) + " (" +
-                                         EscapeText(station.m_strWhere) +
-                                         "): " + EscapeText(station.m_strNote));
-    }
-    return true;
 }
 
 } // namespace
@@ -295,49 +360,19 @@ int ImportStations(const CStationModule& module, const CCommandLine& cmd)
 
     // Each site becomes a station the host would take, or is skipped with the reason; the
     // sites are given up as they go, so that the texts are held once.
-    std::vector<CStationIn> arrStations;
-    arrStations.reserve(file.m_arrSites.size());
+    CJudgedSites judged;
     {
         CProgressBar progress(stderr, file.m_arrSites.size(), isatty(STDERR_FILENO) != 0);
         for (size_t i = 0; i < file.m_arrSites.size(); ++i)
         {
-            CSite& site = file.m_arrSites[i];
-            CStationIn station;
-            station.m_strWhere = std::move(site.m_strWhere);
-            station.m_strNote = std::move(site.m_strNote);
-            if (!site.m_strSkip.empty())
-            {
-                station.m_strName = std::move(site.m_strName);
-                station.m_strSkip = std::move(site.m_strSkip);
-            }
-            else if (!ToStation(site, station, strError))
-            {
-                // The name as the file gives it, when it has not been taken over yet.
-                if (station.m_strName.empty())
-                    station.m_strName = std::move(site.m_strName);
-                station.m_strSkip = strError;
-            }
-            else
-                station.m_strSkip = HostRefusal(station);
-            if (!station.m_strSkip.empty())
-                WipePassword(station.m_strPassword);
-            WipePassword(site.m_strPassword);
-            site = CSite();
-            arrStations.push_back(std::move(station));
+            judged.Take(file.m_arrSites[i]);
+            file.m_arrSites[i] = CSite();
             progress.Update(i + 1);
         }
     }
     std::vector<CSite>().swap(file.m_arrSites);
 
-    CSummary summary;
-    const bool bWritten = AddAll(module, arrStations, eConflict, bDryRun, summary, strError);
-    Wipe(arrStations);
-    if (!bWritten)
+    if (!judged.AddAll(module, TakenPolicy(eConflict), bDryRun, file.m_arrNotes, strError))
         return Fail(strError);
-    for (const std::string& strNote : file.m_arrNotes)
-        summary.m_arrLines.push_back("note: " + EscapeText(strNote));
-    // Its names are the file's UTF-8 or the station file's code page, site by site: printed as
-    // they are.
-    WriteBytes(stdout, summary.Text(bDryRun));
     return kExitOk;
 }

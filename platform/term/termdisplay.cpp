@@ -57,6 +57,7 @@ struct InputStop
 {
     volatile sig_atomic_t nEndSignal = 0; // SIGTERM or SIGHUP that ended the input
     volatile sig_atomic_t bInterrupt = 0; // a SIGINT not yet handed out as Escape
+    volatile sig_atomic_t bSuspended = 0; // the terminal lent back to the shell (Ctrl+Z)
     bool bHangUpEnds = false;             // SIGHUP has OnEndSignal
     int fdWakeRead = -1;
     int fdWakeWrite = -1;
@@ -115,9 +116,12 @@ void WakeInputWait()
 // each time: only a SIGTERM after the end insists.
 void OnEndSignal(int sig)
 {
-    if (g_restore.bActive && g_stop.nEndSignal != 0 && sig == SIGHUP)
+    // While suspended the terminal is the shell's, but the display is still open: the program
+    // ends in its own time once it runs again.
+    const bool bOpen = g_restore.bActive || g_stop.bSuspended;
+    if (bOpen && g_stop.nEndSignal != 0 && sig == SIGHUP)
         return;
-    if (!g_restore.bActive || g_stop.nEndSignal != 0)
+    if (!bOpen || g_stop.nEndSignal != 0)
     {
         OnFatalSignal(sig);
         return;
@@ -132,7 +136,7 @@ void OnEndSignal(int sig)
 // from outside means the same. A second one before the first was read ends the program.
 void OnInterruptSignal(int sig)
 {
-    if (!g_restore.bActive || g_stop.bInterrupt || g_stop.nEndSignal != 0)
+    if (!(g_restore.bActive || g_stop.bSuspended) || g_stop.bInterrupt || g_stop.nEndSignal != 0)
     {
         OnFatalSignal(sig);
         return;
@@ -260,15 +264,20 @@ void WriteAll(int fd, const char* psz)
     }
 }
 
-// Whether TERM names a description we have. Asked before newterm, which does not clean up
-// after itself when it has none.
-bool KnownTerminal(int fd)
+// Why the terminal TERM names cannot show the windows, or empty when it can: we have no
+// description of it, or it cannot move the cursor (a "dumb" terminal would get the screen as
+// one long line). Asked before newterm, which does not clean up after itself when it has none.
+std::string TerminalProblem(int fd, const char* pszTerm)
 {
     int nErr = 0;
     if (setupterm(nullptr, fd, &nErr) != OK)
-        return false;
+        return std::string("TERM=") + pszTerm + " is a terminal type this system does not know";
+    const char* pszCup = tigetstr("cup");
+    const bool bAddressable = pszCup != nullptr && pszCup != reinterpret_cast<const char*>(-1);
     del_curterm(cur_term);
-    return true;
+    if (!bAddressable)
+        return std::string("TERM=") + pszTerm + " names a terminal that cannot move the cursor";
+    return {};
 }
 
 attr_t CursesAttrs(uint8_t attrs)
@@ -338,7 +347,12 @@ CTerminalDisplay::CTerminalDisplay()
     // the terminal is taken over ours only pass the signal on.
     g_stop.nEndSignal = 0;
     g_stop.bInterrupt = 0;
+    g_stop.bSuspended = 0;
     g_stop.bHangUpEnds = false;
+    // A program started with SIGTSTP ignored runs where nobody would continue it.
+    struct sigaction saStop = {};
+    m_bCanSuspend = sigaction(SIGTSTP, nullptr, &saStop) == 0 &&
+                    ((saStop.sa_flags & SA_SIGINFO) || saStop.sa_handler != SIG_IGN);
     const bool bWakePipe = OpenWakePipe();
     if (bWakePipe)
         InstallSignalHandlers();
@@ -351,8 +365,8 @@ CTerminalDisplay::CTerminalDisplay()
         m_strError = "the terminal's settings cannot be read";
     else if (pszTerm == nullptr || *pszTerm == '\0')
         m_strError = "TERM is not set";
-    else if (!KnownTerminal(m_nInFd))
-        m_strError = std::string("unknown terminal type ") + pszTerm;
+    else if (std::string strProblem = TerminalProblem(m_nInFd, pszTerm); !strProblem.empty())
+        m_strError = strProblem;
     else if ((m_pScreen = newterm(nullptr, m_pOut, m_pIn)) == nullptr)
         m_strError = std::string("the terminal cannot be set up: ") + pszTerm;
     if (m_pScreen == nullptr)
@@ -383,7 +397,7 @@ CTerminalDisplay::CTerminalDisplay()
     if (!s_bAtExit)
         s_bAtExit = std::atexit(RestoreAtExit) == 0;
 
-    raw(); // Ctrl+C, Ctrl+Z and Ctrl+S are keys here
+    raw(); // Ctrl+C, Ctrl+Z and Ctrl+S are keys here (Ctrl+Z suspends by hand, see Suspend)
     noecho();
     nonl();
     keypad(stdscr, TRUE);
@@ -434,6 +448,52 @@ CTerminalDisplay::~CTerminalDisplay()
     CloseWakePipe();
     setlocale(LC_CTYPE, m_strOldCtype.c_str());
     g_pOpenDisplay = nullptr;
+}
+
+bool CTerminalDisplay::Suspend()
+{
+    if (!m_bCanSuspend)
+        return false;
+    // The terminal goes back as the destructor gives it back, but curses keeps its picture.
+    fflush(m_pOut);
+    g_stop.bSuspended = 1;
+    g_restore.bActive = 0;
+    WriteAll(fileno(m_pOut), MOUSE_OFF);
+    endwin();
+    std::string strAfter = Capability("cnorm") + Capability("rmkx");
+    WriteAll(fileno(m_pOut), strAfter.c_str());
+    tcsetattr(g_restore.nFd, TCSANOW, &g_restore.termiosSaved);
+
+    // Stopped as the terminal's Ctrl+Z stops a job: the whole process group, by the default
+    // action (curses may have put a handler of its own in). An orphaned group is not stopped
+    // by the kernel, and then this returns at once.
+    struct sigaction saDefault = {};
+    saDefault.sa_handler = SIG_DFL;
+    sigemptyset(&saDefault.sa_mask);
+    struct sigaction saOld = {};
+    sigaction(SIGTSTP, &saDefault, &saOld);
+    sigset_t setStop;
+    sigset_t setOld;
+    sigemptyset(&setStop);
+    sigaddset(&setStop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &setStop, &setOld);
+    kill(0, SIGTSTP);
+    sigprocmask(SIG_SETMASK, &setOld, nullptr);
+    sigaction(SIGTSTP, &saOld, nullptr);
+
+    // Continued: the shell may have changed the terminal's settings meanwhile; they are what
+    // it gets back at the end. A terminal that hung up meanwhile keeps the ones from before.
+    termios termiosShell = {};
+    if (tcgetattr(g_restore.nFd, &termiosShell) == 0)
+        g_restore.termiosSaved = termiosShell;
+    g_restore.bActive = 1;
+    g_stop.bSuspended = 0;
+    reset_prog_mode();
+    WriteAll(fileno(m_pOut), MOUSE_ON);
+    // The window system draws everything again, as after a resize: the shell wrote over it.
+    m_bRepaint = true;
+    m_nCursor = -1;
+    return true;
 }
 
 int CTerminalDisplay::EndSignal()

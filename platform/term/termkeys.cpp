@@ -176,7 +176,14 @@ bool CTerminalDisplay::NextEvent(InputEvent& ev)
             return false;
         }
         InputEvent next;
-        if (!Decode(tok, next))
+        if (!tok.bKeyCode && tok.nValue == 26 && Suspend())
+        {
+            // Continued after Ctrl+Z: whatever was on the terminal is the shell's now.
+            next.kind = InputKind::Resize;
+            next.x = COLS;
+            next.y = LINES;
+        }
+        else if (!Decode(tok, next))
             continue;
         if (next.kind == InputKind::Resize)
         {
@@ -199,6 +206,9 @@ bool CTerminalDisplay::NextEvent(InputEvent& ev)
                 continue;
         }
         ev = next;
+        // What was read without waiting came with the bytes before it, however long the
+        // program took over those: a burst of typing stays one burst.
+        ev.time = m_nArrivedAt;
         return true;
     }
 }
@@ -218,6 +228,7 @@ bool CTerminalDisplay::ReadToken(int nTimeoutMs, Token& tok)
         }
         if (nTimeoutMs >= 0 || SignalPending() || !WaitForInput())
             return false;
+        m_nArrivedAt = GetTickCount();
     }
 }
 
@@ -631,7 +642,21 @@ bool CTerminalDisplay::DecodeMouse(const std::string& strParams, char chFinal, I
         return false;
     int b = params[0];
     if (b & 64)
-        return false; // the wheel: nothing here scrolls by it
+    {
+        // The wheel: 64 away from the user, 65 towards; a wheel turned sideways (66, 67) is
+        // not passed on. It has no release.
+        if ((b & 3) > 1 || chFinal != 'M')
+            return false;
+        ev = InputEvent{};
+        ev.kind = InputKind::MouseWheel;
+        ev.wheel = (b & 1) != 0 ? -1 : 1;
+        ev.shift = (b & 4) != 0;
+        ev.alt = (b & 8) != 0;
+        ev.ctrl = (b & 16) != 0;
+        ev.x = params[1] - 1;
+        ev.y = params[2] - 1;
+        return true;
+    }
     ev = InputEvent{};
     if (chFinal == 'm')
         ev.kind = InputKind::MouseUp;

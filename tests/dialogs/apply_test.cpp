@@ -193,3 +193,64 @@ TEST_F(ManagerTest, ApplyKeepsAPasswordItCouldNotOpenUnlessReplaced)
 }
 
 } // namespace
+
+namespace
+{
+
+// Apply disables itself: when it had the focus, the focus goes on to the next control in Tab
+// order (Connect), so that the keys still reach the dialog; elsewhere it stays where it is.
+TEST_F(ManagerTest, ApplyMovesTheFocusItTookOnToTheNextControl)
+{
+    WriteStations({kAlpha, kGamma}, "alpha");
+    const struct
+    {
+        const char* pszHow;
+        std::function<void()> fnApply;
+        int nFocusAfter;
+    } ways[] = {
+        {"clicked", [this] { ClickControl(IDC_APPLY); }, IDC_CONNECT},
+        {"pressed with Space once focused",
+         [this]
+         {
+             Check([this] { ::SetFocus(Ctl(IDC_APPLY)); });
+             m_display.Space();
+         },
+         IDC_CONNECT},
+        {"by its mnemonic, which focuses it", [this] { m_display.Alt(U'p'); }, IDC_CONNECT},
+        {"by the question a click on another station asks",
+         [this]
+         {
+             m_boxes.m_answers = {IDYES};
+             ClickLabel("gamma");
+         },
+         IDC_FTP_TREE},
+    };
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE(way.pszHow);
+        const std::string strIP = std::string(way.pszHow).substr(0, 3) + ".example";
+        Run(
+            [&]
+            {
+                Check(
+                    [&]
+                    {
+                        m_dlg.SetDlgItemText(IDC_IP, strIP.c_str());
+                        ::SetFocus(Ctl(IDC_IP));
+                    });
+                way.fnApply();
+                Check(
+                    [&]
+                    {
+                        EXPECT_FALSE(Enabled(IDC_APPLY));
+                        EXPECT_EQ(::GetFocus(), Ctl(way.nFocusAfter));
+                        EXPECT_EQ(ToStd(FindStation(Tree(), "alpha")->m_strIP), strIP);
+                    });
+                // The keys go on working: Tab from there reaches the next control again.
+                m_display.Tab();
+                Check([&] { EXPECT_NE(::GetFocus(), Ctl(way.nFocusAfter)); });
+            });
+    }
+}
+
+} // namespace

@@ -476,35 +476,55 @@ TEST_F(ManagerTest, ADamagedFileIsToldWithWhatWasKept)
         });
 }
 
+// Close after it asks nothing while nothing was added: there is nothing to write. A station
+// applied since cannot be written either, and Close says so before it is lost.
 TEST_F(ManagerTest, AFileThatCannotBeReadIsToldWithTheReason)
 {
     // A directory where the file should be: not missing, and never readable.
     std::filesystem::create_directories(m_home.StationFile());
     // An older string file without the newer keys: the texts are their own defaults.
     ASSERT_TRUE(WriteFileBytes(m_home.ZarvoDir() + "/strings.ini", "[Corvane]\n"));
-    // Leaving cannot write it either: the question is answered Yes, closing without saving.
-    m_boxes.m_answers = {IDOK, IDYES};
-    Run(
-        [&]
-        {
-            Check(
-                [&]
+    for (const bool bAdd : {false, true})
+    {
+        SCOPED_TRACE(bAdd ? "a station added and applied" : "nothing added");
+        m_boxes.m_shown.clear();
+        // Leaving after the Add cannot write: the question is answered Yes, closing anyway.
+        m_boxes.m_answers = {IDOK, IDYES};
+        CCorvaneDlg dlg;
+        m_display.Then(
+            [&](const win32::Screen&)
+            {
+                ASSERT_EQ(m_boxes.m_shown.size(), 1u);
+                const std::string& str = m_boxes.m_shown[0].strText;
+                EXPECT_NE(str.find("could not be read: it is not a regular file."),
+                          std::string::npos)
+                    << str;
+                EXPECT_NE(str.find("incomplete"), std::string::npos) << str;
+                EXPECT_EQ(ToStd(dlg.m_treeFTP.GetItemText(dlg.m_treeFTP.GetSelectedItem())),
+                          "FTP Address");
+                if (bAdd)
                 {
-                    ASSERT_EQ(m_boxes.m_shown.size(), 1u);
-                    const std::string& str = m_boxes.m_shown[0].strText;
-                    EXPECT_NE(str.find("could not be read: it is not a regular file."),
-                              std::string::npos)
-                        << str;
-                    EXPECT_NE(str.find("incomplete"), std::string::npos) << str;
-                    EXPECT_EQ(SelectedText(), "FTP Address");
-                });
-        });
-    ASSERT_EQ(m_boxes.m_shown.size(), 2u);
-    EXPECT_EQ(m_boxes.m_shown[1].nType, UINT(MB_YESNO));
-    EXPECT_NE(m_boxes.m_shown[1].strText.find("could not be written: it is not a regular file."),
-              std::string::npos)
-        << m_boxes.m_shown[1].strText;
-    EXPECT_TRUE(std::filesystem::is_directory(m_home.StationFile()));
+                    ClickControl(dlg.m_hWnd, IDC_ADD);
+                    m_display.Text("delta").Enter();
+                    m_display.Then([&](const win32::Screen&)
+                                   { dlg.SetDlgItemText(IDC_IP, "d.example"); });
+                    ClickControl(dlg.m_hWnd, IDC_APPLY);
+                }
+                m_display.Then([&](const win32::Screen&) { ClickControl(dlg.m_hWnd, IDC_CLOSE); });
+            });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_EQ(m_display.Pending(), 0u);
+        ASSERT_EQ(m_boxes.m_shown.size(), bAdd ? 2u : 1u);
+        if (bAdd)
+        {
+            EXPECT_EQ(m_boxes.m_shown[1].nType, UINT(MB_YESNO));
+            EXPECT_NE(
+                m_boxes.m_shown[1].strText.find("could not be written: it is not a regular file."),
+                std::string::npos)
+                << m_boxes.m_shown[1].strText;
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(m_home.StationFile()));
+    }
 }
 
 TEST_F(ManagerTest, AMissingOrEmptyFileIsNotAProblem)

@@ -388,4 +388,148 @@ TEST_F(ManageInTmux, CloseUnderAFileSizeLimit)
     EXPECT_EQ(ReadFileBytes(m_home.StationFile()), strFull);
 }
 
+// In the tree: letters typed at once select the station that starts with all of them; names
+// wider than the tree get a scroll bar below it, and a click beside its thumb shows their ends.
+TEST_F(ManageInTmux, TypeAheadAndNamesWiderThanTheTree)
+{
+    for (const char* pszName : {"mango", "mirror-main", "Work/Clients & Co/north",
+                                "Work/Clients & Co/south", "Work/Clients & Co/east-side"})
+        ASSERT_EQ(RunHost({"add", pszName, "--ip", "m.example"}).nExit, 0) << pszName;
+    ASSERT_TRUE(m_tmux.Start(m_home.Root(), 80, 28)) << m_tmux.Screen();
+    m_tmux.Type(HostPath() + " manage; echo manage-exit=$?");
+    m_tmux.Press("Enter");
+    ASSERT_TRUE(m_tmux.WaitForScreen("FTP Station Manager")) << m_tmux.Screen();
+
+    m_tmux.Type("mir");
+    ASSERT_TRUE(
+        WaitUntil([&] { return RowFrom("Site Name:").find("[mirror-main ") != std::string::npos; }))
+        << m_tmux.Screen();
+    // No station starts with "mirw": the "w" starts a new prefix.
+    m_tmux.Type("w");
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        { return RowFrom("Site Name:").find("[Work/Clients & Co/north ") != std::string::npos; }))
+        << m_tmux.Screen();
+
+    // The three look the same, cut at the tree's edge, until the bar scrolls them.
+    EXPECT_EQ(m_tmux.Screen().find("Co/south"), std::string::npos) << m_tmux.Screen();
+    CAttachedClient client(m_tmux);
+    ASSERT_TRUE(client.Started());
+    ASSERT_TRUE(WaitUntil([&] { return m_tmux.Format("#{session_attached}") == "1"; }));
+    // The track just after the thumb, which starts at the left.
+    const auto [xThumbEnd, yBar] = Locate(m_tmux.Screen(), "\u2588\u2591");
+    ASSERT_GE(xThumbEnd, 0) << m_tmux.Screen();
+    client.Click(xThumbEnd + 1, yBar);
+    ASSERT_TRUE(m_tmux.WaitForScreen("Co/south")) << m_tmux.Screen();
+    EXPECT_NE(m_tmux.Screen().find("Co/east-side"), std::string::npos) << m_tmux.Screen();
+    // North in the tree as well as in its field.
+    const std::string strScreen = m_tmux.Screen();
+    const size_t nNorth = strScreen.find("Co/north");
+    EXPECT_NE(strScreen.find("Co/north", nNorth + 1), std::string::npos) << strScreen;
+
+    m_tmux.Press("Escape");
+    ASSERT_TRUE(m_tmux.WaitForScreen("manage-exit=0")) << m_tmux.Screen();
+    m_tmux.ExpectTerminalGivenBack(m_home.Root());
+}
+
+// The wheel over the tree scrolls it, the selection staying where it was.
+TEST_F(ManageInTmux, WheelScrollsTheTree)
+{
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ(RunHost({"add", "station-" + std::to_string(100 + i), "--ip", "s.example"}).nExit,
+                  0);
+    ASSERT_TRUE(m_tmux.Start(m_home.Root(), 80, 28)) << m_tmux.Screen();
+    m_tmux.Type(HostPath() + " manage; echo manage-exit=$?");
+    m_tmux.Press("Enter");
+    ASSERT_TRUE(m_tmux.WaitForScreen("FTP Station Manager")) << m_tmux.Screen();
+    const auto [x, y] = Locate(m_tmux.Screen(), "alpha");
+    ASSERT_GE(x, 0) << m_tmux.Screen();
+    EXPECT_EQ(m_tmux.Screen().find("station-129"), std::string::npos) << m_tmux.Screen();
+
+    CAttachedClient client(m_tmux);
+    ASSERT_TRUE(client.Started());
+    ASSERT_TRUE(WaitUntil([&] { return m_tmux.Format("#{session_attached}") == "1"; }));
+    // Three rows a notch, and no further than the last row.
+    for (int i = 0; i < 10; ++i)
+        client.Wheel(x, y, true);
+    ASSERT_TRUE(m_tmux.WaitForScreen("station-129")) << m_tmux.Screen();
+    EXPECT_EQ(m_tmux.Screen().find("\u2500alpha"), std::string::npos) << m_tmux.Screen();
+    EXPECT_NE(RowFrom("Site Name:").find("[alpha "), std::string::npos) << m_tmux.Screen();
+    client.Wheel(x, y, false);
+    ASSERT_TRUE(WaitUntil([&] { return m_tmux.Screen().find("station-129") == std::string::npos; }))
+        << m_tmux.Screen();
+
+    m_tmux.Press("Escape");
+    ASSERT_TRUE(m_tmux.WaitForScreen("manage-exit=0")) << m_tmux.Screen();
+}
+
+// Ctrl+Z stops the manager as a job of the shell and gives the terminal back; fg draws the
+// dialog again with nothing lost.
+TEST_F(ManageInTmux, SuspendAndContinue)
+{
+    ASSERT_TRUE(m_tmux.Start(m_home.Root(), 80, 28)) << m_tmux.Screen();
+    // Alone on its command line: a list would go on to its next command once the job stops.
+    m_tmux.Type(HostPath() + " manage");
+    m_tmux.Press("Enter");
+    ASSERT_TRUE(m_tmux.WaitForScreen("FTP Station Manager")) << m_tmux.Screen();
+    for (int i = 0; i < 4; ++i)
+        m_tmux.Press("Tab");
+    m_tmux.Press("End");
+    m_tmux.Type(".org");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return RowFrom("IP Address:").find("a.example.org") != std::string::npos; }))
+        << m_tmux.Screen();
+
+    m_tmux.Press("C-z");
+    // The shell has its terminal: the dialog is gone and what is typed runs as a command.
+    ASSERT_TRUE(
+        WaitUntil([&] { return m_tmux.Screen().find("FTP Station Manager") == std::string::npos; }))
+        << m_tmux.Screen();
+    m_tmux.Type("echo shell-is-back");
+    m_tmux.Press("Enter");
+    ASSERT_TRUE(m_tmux.WaitForScreen("\nshell-is-back")) << m_tmux.Screen();
+    EXPECT_EQ(m_tmux.Screen().find("[a.example.org"), std::string::npos) << m_tmux.Screen();
+
+    m_tmux.Type("fg");
+    m_tmux.Press("Enter");
+    ASSERT_TRUE(m_tmux.WaitForScreen("FTP Station Manager")) << m_tmux.Screen();
+    EXPECT_NE(RowFrom("IP Address:").find("[a.example.org"), std::string::npos) << m_tmux.Screen();
+    EXPECT_NE(m_tmux.Screen().find("[ Delete ]"), std::string::npos) << m_tmux.Screen();
+    // The shell's words went to the shell, not into the field.
+    EXPECT_EQ(m_tmux.Screen().find("shell-is-back"), std::string::npos) << m_tmux.Screen();
+
+    // Typing goes on where it was; Apply keeps it.
+    m_tmux.Type("x");
+    m_tmux.Press("M-p");
+    m_tmux.Press("Escape");
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            return m_tmux.Screen().find("corvane$ ") != std::string::npos &&
+                   m_tmux.Screen().find("FTP Station") == std::string::npos;
+        }))
+        << m_tmux.Screen();
+    m_tmux.Type("echo manage-exit=$?");
+    m_tmux.Press("Enter");
+    ASSERT_TRUE(m_tmux.WaitForScreen("manage-exit=0")) << m_tmux.Screen();
+    m_tmux.ExpectTerminalGivenBack(m_home.Root());
+    EXPECT_NE(ReadFileBytes(m_home.StationFile()).find("a.example.orgx"), std::string::npos);
+}
+
+// A terminal that cannot move the cursor is refused before anything is drawn.
+TEST_F(ManageInTmux, DumbTerminalIsRefused)
+{
+    // Wide enough for the message on one line.
+    ASSERT_TRUE(m_tmux.Start(m_home.Root(), 132, 28)) << m_tmux.Screen();
+    m_tmux.Type("TERM=dumb " + HostPath() + " manage; echo manage-exit=$?");
+    m_tmux.Press("Enter");
+    ASSERT_TRUE(m_tmux.WaitForScreen("manage-exit=1")) << m_tmux.Screen();
+    EXPECT_NE(m_tmux.Screen().find("corvane-host: cannot use the terminal: TERM=dumb names a "
+                                   "terminal that cannot move the cursor"),
+              std::string::npos)
+        << m_tmux.Screen();
+    m_tmux.ExpectTerminalGivenBack(m_home.Root());
+    EXPECT_EQ(ReadFileBytes(m_home.StationFile()), m_strBefore);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // Every station whole from one load, and a batch of changes in one transaction, through the
 // module's exports as the host calls them.
+#include "support/ArchiveBytes.h"
 #include "support/CorvaneModule.h"
 
 #include <gtest/gtest.h>
@@ -39,12 +40,16 @@ struct Records
 {
     std::vector<Record> list;
     size_t stopAfter = SIZE_MAX;
+    // How many stations the file holds, as each record says.
+    DWORD expectedCount = 0;
 };
 
 BOOL Collect(const FTPSTATIONRECORD* p, LPARAM lParam)
 {
     auto& records = *reinterpret_cast<Records*>(lParam);
     EXPECT_GE(p->cbSize, sizeof(FTPSTATIONRECORD));
+    EXPECT_EQ(p->dwIndex, records.list.size());
+    EXPECT_EQ(p->dwCount, records.expectedCount);
     records.list.push_back({std::string(p->lpszName, p->cchName), std::string(p->lpszIP, p->cchIP),
                             p->nPort, std::string(p->lpszUserName, p->cchUserName),
                             std::string(p->lpszPassword, p->cchPassword),
@@ -59,6 +64,7 @@ protected:
     std::vector<Record> All(DWORD dwFlags = 0, DWORD* pdwError = nullptr)
     {
         Records records;
+        records.expectedCount = static_cast<DWORD>(ListNames().size());
         const DWORD dwError =
             m.pfnRecords(dwFlags, Collect, reinterpret_cast<LPARAM>(&records));
         if (pdwError != nullptr)
@@ -150,6 +156,7 @@ TEST_F(StationRecords, EveryStationWholeInTheStoresOrderPasswordsOnlyWhenAsked)
     // The callback stops the walk.
     Records records;
     records.stopAfter = 1;
+    records.expectedCount = 3;
     EXPECT_EQ(m.pfnRecords(0, Collect, reinterpret_cast<LPARAM>(&records)),
               static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(records.list.size(), 1u);
@@ -330,6 +337,38 @@ TEST_F(StationRecords, AFailedSaveLeavesTheFileAsItWasAndNothingDone)
         EXPECT_EQ(change.c.dwError, dwError);
     }
     EXPECT_EQ(ListNames(), std::vector<std::string>{"kept"});
+}
+
+} // namespace
+
+namespace
+{
+
+// A file may hold names that differ only in letter case: each still blocks the name, and when
+// one goes the other stands for it.
+TEST_F(StationRecords, NamesEqualInLetterCaseInTheFileEachBlockTheName)
+{
+    std::filesystem::create_directories(home.ZarvoDir());
+    ASSERT_TRUE(WriteFileBytes(home.StationFile(), CArchiveBytes()
+                                                       .Str("")
+                                                       .Count(2)
+                                                       .Str("Foo")
+                                                       .NewClass()
+                                                       .Record("Foo", "a", 21)
+                                                       .Str("foo")
+                                                       .ClassRef()
+                                                       .Record("foo", "b", 21)
+                                                       .Get()));
+    std::vector<Change> changes = {Change(FTPCHANGE_ADD, "FOO"), Change(FTPCHANGE_DELETE, "Foo"),
+                                   Change(FTPCHANGE_ADD, "FOO"), Change(FTPCHANGE_DELETE, "foo"),
+                                   Change(FTPCHANGE_ADD, "FOO")};
+    ASSERT_EQ(ApplyAll(changes), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(changes[0].c.dwOutcome, static_cast<DWORD>(FTPOUTCOME_SKIPPED));
+    EXPECT_STREQ(changes[0].szResult, "Foo");
+    EXPECT_EQ(changes[2].c.dwOutcome, static_cast<DWORD>(FTPOUTCOME_SKIPPED));
+    EXPECT_STREQ(changes[2].szResult, "foo");
+    EXPECT_EQ(changes[4].c.dwOutcome, static_cast<DWORD>(FTPOUTCOME_DONE));
+    EXPECT_EQ(ListNames(), std::vector<std::string>{"FOO"});
 }
 
 } // namespace

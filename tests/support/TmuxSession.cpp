@@ -279,6 +279,12 @@ void CAttachedClient::Click(int x, int y)
     Write("\033[<0;" + strPos + "m");
 }
 
+void CAttachedClient::Wheel(int x, int y, bool bDown)
+{
+    Write(std::string("\033[<") + (bDown ? "65;" : "64;") + std::to_string(x + 1) + ";" +
+          std::to_string(y + 1) + "M");
+}
+
 void CAttachedClient::Write(const std::string& bytes)
 {
     ssize_t n = write(m_fdMaster, bytes.data(), bytes.size());

@@ -73,6 +73,8 @@ public:
     bool Started() const { return m_pid > 0; }
     // A left click at a cell (from 0) as an xterm reports it in SGR form.
     void Click(int x, int y);
+    // One notch of the wheel at a cell, towards the user (down) or away from them.
+    void Wheel(int x, int y, bool bDown);
 
 private:
     void Write(const std::string& bytes);

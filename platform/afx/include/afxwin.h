@@ -539,6 +539,8 @@ public:
 
     // Ends a modal dialog with that result once the current message has been handled.
     void EndDialog(int nResult);
+    // The focus to the next control in Tab order (WM_NEXTDLGCTL).
+    void NextDlgCtrl() const;
 
     // The base writes the members into the controls (ending the dialog with -1 when that
     // fails) and returns TRUE, so the focus goes to the first tab stop.

@@ -137,6 +137,11 @@ void CDialog::EndDialog(int nResult)
     ::EndDialog(m_hWnd, nResult);
 }
 
+void CDialog::NextDlgCtrl() const
+{
+    ::SendMessage(m_hWnd, WM_NEXTDLGCTL, 0, 0);
+}
+
 BOOL CDialog::OnInitDialog()
 {
     if (!UpdateData(FALSE))

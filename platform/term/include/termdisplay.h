@@ -6,7 +6,8 @@
 // input rather than the process: NextEvent returns false from then on, so every modal loop ends
 // as cancelled and the program can finish and give the terminal back itself. A SIGTERM after
 // that ends the process as before; another hang-up changes nothing. Ctrl+C, and a SIGINT, is
-// the Escape key.
+// the Escape key. Ctrl+Z suspends the program as a job (the terminal is given back meanwhile);
+// once it is continued, NextEvent reports a resize so that everything is drawn again.
 #pragma once
 
 #include "windisplay.h"
@@ -64,6 +65,10 @@ private:
     // Readable when a signal handler has something for the wait for input.
     static int WakeFd();
 
+    // Ctrl+Z: gives the terminal back, stops the process group and takes the terminal again
+    // once continued. False when the program cannot be suspended (SIGTSTP ignored).
+    bool Suspend();
+
     bool ReadToken(int nTimeoutMs, Token& tok);
     bool WaitForInput();
     bool Decode(const Token& tok, win32::InputEvent& ev);
@@ -84,6 +89,9 @@ private:
     bool m_bOwnFiles = false;
     int m_nInFd = -1;
     bool m_bInputEnded = false;
+    bool m_bCanSuspend = false;
+    DWORD m_nArrivedAt = 0; // GetTickCount when the last wait for input ended; 0 before
+
     std::string m_strError;
     std::string m_strOldCtype;
 

@@ -73,20 +73,25 @@ enum class InputKind
     MouseDown, // button pressed at the cell (x, y) of the screen
     MouseUp,
     MouseMove,
-    Resize, // the display is now x columns by y rows
+    MouseWheel, // the wheel turned at the cell (x, y): wheel notches, away from the user > 0
+    Resize,     // the display is now x columns by y rows
 };
 
 struct InputEvent
 {
     InputKind kind = InputKind::Key;
-    UINT vk = 0;      // VK_* of winuser.h
-    char32_t ch = 0;  // Unicode
+    UINT vk = 0;     // VK_* of winuser.h
+    char32_t ch = 0; // Unicode
     bool shift = false;
     bool ctrl = false;
     bool alt = false;
     int x = 0;
     int y = 0;
     int button = 0; // 0 left, 1 middle, 2 right
+    int wheel = 0;
+    // When it happened, in GetTickCount's milliseconds (GetMessageTime gives it to the window
+    // that handles it); 0: when the window system takes it.
+    DWORD time = 0;
 };
 
 class IDisplay

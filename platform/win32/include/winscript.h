@@ -44,6 +44,11 @@ public:
     CScriptedDisplay& MouseMove(int x, int y);
     // The display becomes cols by rows.
     CScriptedDisplay& Resize(int cols, int rows);
+    // The wheel turned nNotches (away from the user > 0) at the screen cell (x, y).
+    CScriptedDisplay& Wheel(int x, int y, int nNotches);
+    // The events queued after it happen nMs later: the clock that GetMessageTime reads. It
+    // stands still otherwise, so that everything scripted happens in one instant.
+    CScriptedDisplay& Wait(DWORD nMs);
     // Runs fn on the screen as it stands when the window system next asks for input.
     CScriptedDisplay& Then(Check fn);
 
@@ -65,6 +70,7 @@ private:
     };
 
     SIZE m_size;
+    DWORD m_nClock = 1; // never 0, which would mean "now"
     Screen m_screen;
     int m_nPresents = 0;
     std::deque<Step> m_steps;

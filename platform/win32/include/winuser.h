@@ -758,6 +758,8 @@ BOOL PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax
 BOOL TranslateMessage(const MSG* lpMsg);
 LRESULT DispatchMessageA(const MSG* lpMsg);
 BOOL IsDialogMessageA(HWND hDlg, LPMSG lpMsg);
+// When the input being handled happened, in GetTickCount's milliseconds.
+LONG GetMessageTime(void);
 
 // ---------------------------------------------------------------------------------------------
 // Relations, ids, texts, data

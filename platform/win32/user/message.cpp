@@ -3,6 +3,7 @@
 #include "wndmgr.h"
 
 #include <algorithm>
+#include <climits>
 
 using namespace win32;
 using namespace win32::detail;
@@ -32,6 +33,11 @@ extern "C" BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     msg.time = State().m_nEventSerial;
     State().m_queuePosted.push_back(msg);
     return TRUE;
+}
+
+extern "C" LONG GetMessageTime(void)
+{
+    return LONG(State().m_nEventTime);
 }
 
 extern "C" void PostQuitMessage(int nExitCode)
@@ -325,6 +331,33 @@ void QueueKey(HWND hWnd, UINT vk, char32_t chTyped, bool bAlt)
     QueueInput(hWnd, bAlt ? WM_SYSKEYUP : WM_KEYUP, vk, lUp);
 }
 
+// The wheel scrolls the window under the pointer, as where the system scrolls windows that do
+// not have the focus: in a terminal nothing shows which window has it but its caret. A window
+// that does not scroll passes the message to its parent (DefWindowProc).
+void TranslateWheel(const InputEvent& ev)
+{
+    auto& st = State();
+    if (ev.wheel == 0)
+        return;
+    HWND hWnd = st.m_hCapture != nullptr && IsWindow(st.m_hCapture) ? st.m_hCapture : nullptr;
+    if (hWnd == nullptr)
+    {
+        const CHit hit = HitTest(POINT{ev.x, ev.y});
+        if (hit.m_hWnd == nullptr || !IsEnabledChain(hit.m_hWnd))
+            return;
+        hWnd = hit.m_hWnd;
+    }
+    WPARAM keys = 0;
+    if (ev.shift)
+        keys |= MK_SHIFT;
+    if (ev.ctrl)
+        keys |= MK_CONTROL;
+    const int nDelta = std::clamp(ev.wheel, -SHRT_MAX / WHEEL_DELTA, SHRT_MAX / WHEEL_DELTA);
+    // The point stays in screen coordinates, as the message carries it.
+    QueueInput(hWnd, WM_MOUSEWHEEL, MAKEWPARAM(keys, WORD(short(nDelta * WHEEL_DELTA))),
+               MAKELPARAM(ev.x, ev.y));
+}
+
 void TranslateMouse(const InputEvent& ev)
 {
     auto& st = State();
@@ -441,6 +474,7 @@ void TranslateEvent(const InputEvent& ev)
 {
     auto& st = State();
     ++st.m_nEventSerial;
+    st.m_nEventTime = ev.time != 0 ? ev.time : GetTickCount();
     st.m_bShift = ev.shift;
     st.m_bCtrl = ev.ctrl;
     st.m_bAlt = ev.alt;
@@ -497,6 +531,9 @@ void TranslateEvent(const InputEvent& ev)
     case InputKind::MouseUp:
     case InputKind::MouseMove:
         TranslateMouse(ev);
+        break;
+    case InputKind::MouseWheel:
+        TranslateWheel(ev);
         break;
     case InputKind::Resize:
         st.m_screen.Resize(ev.x, ev.y);

@@ -48,6 +48,8 @@ CScriptedDisplay& CScriptedDisplay::Event(const InputEvent& ev)
 {
     Step step;
     step.ev = ev;
+    if (step.ev.time == 0)
+        step.ev.time = m_nClock;
     m_steps.push_back(std::move(step));
     m_bDry = false;
     return *this;
@@ -150,6 +152,21 @@ CScriptedDisplay& CScriptedDisplay::MouseMove(int x, int y)
 CScriptedDisplay& CScriptedDisplay::Resize(int cols, int rows)
 {
     return Event(Mouse(InputKind::Resize, cols, rows));
+}
+
+CScriptedDisplay& CScriptedDisplay::Wheel(int x, int y, int nNotches)
+{
+    InputEvent ev = Mouse(InputKind::MouseWheel, x, y);
+    ev.wheel = nNotches;
+    return Event(ev);
+}
+
+CScriptedDisplay& CScriptedDisplay::Wait(DWORD nMs)
+{
+    m_nClock += nMs;
+    if (m_nClock == 0)
+        m_nClock = 1;
+    return *this;
 }
 
 CScriptedDisplay& CScriptedDisplay::Then(Check fn)

@@ -46,11 +46,14 @@ struct CTreeItem
     uint32_t m_nPriority = 0;
     int64_t m_nRowSum = 0;   // rows shown by this treap subtree, descendants included
     uint64_t m_nLetters = 0; // LetterBit of the first character of every row it shows
+    int m_nWidest = 0;       // the largest m_nExtent of the rows it shows
     // The root of the treap of this item's children.
     CTreeItem* m_pChildTreap = nullptr;
 
     std::string m_strText;
     char32_t m_chFirst = 0; // the text's first character, case folded; 0 for an empty text
+    // Cells from the first level's edge to the end of the label (see CTreeView::ExtentOf).
+    int m_nExtent = 0;
     UINT m_nState = 0;
     int m_iImage = 0;
     int m_iSelectedImage = 0;
@@ -112,11 +115,29 @@ uint64_t TreapLetters(const CTreeItem* p)
     return p != nullptr ? p->m_nLetters : 0;
 }
 
+int TreapWidest(const CTreeItem* p)
+{
+    return p != nullptr ? p->m_nWidest : 0;
+}
+
 void Recalc(CTreeItem* p)
 {
     p->m_nRowSum = OwnRows(p) + TreapSum(p->m_pLeft) + TreapSum(p->m_pRight);
     p->m_nLetters = LetterBit(p->m_chFirst) | TreapLetters(p->m_pLeft) | TreapLetters(p->m_pRight) |
                     (IsExpanded(p) ? TreapLetters(p->m_pChildTreap) : 0);
+    p->m_nWidest = std::max({p->m_nExtent, TreapWidest(p->m_pLeft), TreapWidest(p->m_pRight),
+                             IsExpanded(p) ? TreapWidest(p->m_pChildTreap) : 0});
+}
+
+// Recalculates a whole treap and the treaps below it, children first.
+void RecalcAll(CTreeItem* t)
+{
+    if (t == nullptr)
+        return;
+    RecalcAll(t->m_pLeft);
+    RecalcAll(t->m_pRight);
+    RecalcAll(t->m_pChildTreap);
+    Recalc(t);
 }
 
 // Type-ahead compares at most this many typed characters without allocating; a longer prefix
@@ -203,14 +224,36 @@ struct CHit
     CTreeItem* pItem = nullptr;
 };
 
-// How the client area is divided: an optional frame, the item rows, an optional scroll bar.
+// How the client area is divided: an optional frame, the item rows, optional scroll bars (a
+// column on the right, a row at the bottom when an item is wider than the rows).
 struct CLayout
 {
-    RECT rcItems = {0, 0, 0, 0}; // client cells that show items (the scroll bar excluded)
+    RECT rcItems = {0, 0, 0, 0}; // client cells that show items (the scroll bars excluded)
     int nPage = 0;               // rows that show items
     bool bScrollBar = false;
     int nBarX = 0;
+    bool bHScrollBar = false;
+    int nHBarY = 0;
+    int nContent = 0; // cells the widest row shown needs
+    int nLeft = 0;    // the first column shown, within what the content allows
 };
+
+// Where the thumb of a scroll bar lies along its track, in cells from its start.
+struct CThumb
+{
+    int nAt = 0;
+    int nLength = 1;
+};
+
+CThumb ThumbOf(int nTrack, int64_t nTotal, int64_t nPos)
+{
+    CThumb thumb;
+    thumb.nLength =
+        int(std::max<int64_t>(1, int64_t(nTrack) * nTrack / std::max<int64_t>(1, nTotal)));
+    const int64_t nRange = std::max<int64_t>(1, nTotal - nTrack);
+    thumb.nAt = int((nPos * (nTrack - thumb.nLength) + nRange / 2) / nRange);
+    return thumb;
+}
 
 class CTreeView
 {
@@ -256,7 +299,12 @@ private:
     bool ExpandParents(uintptr_t nId);
     BOOL SelectCaret(CTreeItem* pNew, UINT nAction, bool bCanRefuse);
     void ScrollIntoView(const CTreeItem* p);
+    void ScrollLabelIntoView(const CTreeItem* p, const CLayout& layout);
     void SetTop(int64_t nTop);
+    void SetLeft(int nLeft);
+    void SetLeft(int nLeft, const CLayout& layout);
+    int ExtentOf(const CTreeItem* p) const;
+    void SetIndent(int nIndent);
     BOOL GetItem(TVITEMA* pItem) const;
     BOOL SetItem(const TVITEMA* pItem);
     HTREEITEM GetNextItem(HTREEITEM h, UINT nCode) const;
@@ -269,6 +317,7 @@ private:
     // Layout, painting, input
     DWORD Style() const { return DWORD(GetWindowLongA(m_hWnd, GWL_STYLE)); }
     CLayout Layout() const;
+    int ContentWidth(DWORD dwStyle) const;
     bool OwnFrame() const;
     int PageRows() const { return std::max(1, Layout().nPage); }
     bool LinesAtRoot(DWORD dwStyle) const;
@@ -278,11 +327,14 @@ private:
     void PaintRow(CPainter& painter, const CLayout& layout, int y, const CTreeItem* p,
                   DWORD dwStyle);
     void PaintScrollBar(CPainter& painter, const CLayout& layout);
+    void PaintHScrollBar(CPainter& painter, const CLayout& layout);
+    bool OnScrollBarClick(POINT pt, const CLayout& layout);
     void OnKeyDown(UINT vk);
     void OnChar(char32_t ch);
     void OnLButtonDown(POINT pt, bool bDouble);
     void OnMouseMove(POINT pt);
     void TypeAhead(char32_t ch);
+    void ForgetStaleSearch();
     CTreeItem* FindPrefix(const std::u32string& prefix, bool bFromSelection) const;
     CTreeItem* FirstWithLetter(CTreeItem* t, uint64_t nBit) const;
     CTreeItem* NextWithLetter(const CTreeItem* p, uint64_t nBit) const;
@@ -297,11 +349,13 @@ private:
     CTreeItem* m_pDrop = nullptr;
     CTreeItem* m_pHot = nullptr;
     int64_t m_nTop = 0; // the row shown first
+    int m_nLeft = 0;    // the column shown first
     int m_nIndent = 2;
     bool m_bFocus = false;
     bool m_bDead = false; // set once WM_DESTROY arrived: every operation stops
     uint32_t m_nSeed = 0x9E3779B9u;
     std::u32string m_strSearch; // type-ahead: the folded characters typed so far
+    DWORD m_nTypedAt = 0;       // GetMessageTime of the last of them
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -369,6 +423,7 @@ void CTreeView::TreapInsertAfter(CTreeItem* pParent, CTreeItem* pAfter, CTreeIte
     Recalc(x);
     const int64_t nAdded = x->m_nRowSum;
     const uint64_t nLetters = x->m_nLetters;
+    const int nWidest = x->m_nWidest;
     if (pParent->m_pChildTreap == nullptr)
     {
         pParent->m_pChildTreap = x;
@@ -394,13 +449,14 @@ void CTreeView::TreapInsertAfter(CTreeItem* pParent, CTreeItem* pAfter, CTreeIte
     }
     while (x->m_pUp != nullptr && x->m_pUp->m_nPriority < x->m_nPriority)
         RotateUp(x);
-    // The rotations left the nodes above x as they were but for x's rows and first letters:
-    // adding them touches one node a level, where recalculating would read both children of
-    // each.
+    // The rotations left the nodes above x as they were but for x's rows, first letters and
+    // width: adding them touches one node a level, where recalculating would read both
+    // children of each.
     for (CTreeItem* p = x->m_pUp; p != nullptr; p = p->m_pUp)
     {
         p->m_nRowSum += nAdded;
         p->m_nLetters |= nLetters;
+        p->m_nWidest = std::max(p->m_nWidest, nWidest);
     }
 }
 
@@ -609,6 +665,7 @@ HTREEITEM CTreeView::InsertItem(const TVINSERTSTRUCTA* pis)
         return nullptr;
     x->m_pParent = pParent;
     x->m_nDepth = pParent->m_nDepth + 1;
+    x->m_nExtent = ExtentOf(x);
     x->m_pPrev = pAfter;
     x->m_pNext = pAfter != nullptr ? pAfter->m_pNext : pParent->m_pFirstChild;
     if (x->m_pPrev != nullptr)
@@ -748,6 +805,7 @@ BOOL CTreeView::DeleteAll(bool bNotifySelection)
     m_root.m_pFirstChild = m_root.m_pLastChild = m_root.m_pChildTreap = nullptr;
     m_pSel = m_pDrop = m_pHot = nullptr;
     m_nTop = 0;
+    m_nLeft = 0;
     m_strSearch.clear();
     Invalidate();
     for (auto it = gone.rbegin(); it != gone.rend() && !m_bDead; ++it)
@@ -919,12 +977,40 @@ void CTreeView::ScrollIntoView(const CTreeItem* p)
 {
     if (!IsVisible(p))
         return;
+    // Scrolling up or down changes neither bar: one layout serves both directions.
+    const CLayout layout = Layout();
     int64_t nRow = RowOf(p);
-    int nPage = PageRows();
+    int nPage = std::max(1, layout.nPage);
     if (nRow < m_nTop)
         SetTop(nRow);
     else if (nRow >= m_nTop + nPage)
         SetTop(nRow - nPage + 1);
+    if (layout.bHScrollBar)
+        ScrollLabelIntoView(p, layout);
+}
+
+// Sideways, only as far as it takes: the whole label when it fits, else its start, with the
+// level's line or button before it where there is room.
+void CTreeView::ScrollLabelIntoView(const CTreeItem* p, const CLayout& layout)
+{
+    const int nWidth = int(layout.rcItems.right - layout.rcItems.left);
+    if (nWidth <= 0)
+        return;
+    const int nStart = LabelX(p, Style());
+    const int nEnd = nStart + (p->m_nExtent - p->m_nDepth * m_nIndent);
+    int nLeft = layout.nLeft;
+    if (nEnd - nStart <= nWidth)
+    {
+        if (nStart < nLeft)
+            nLeft = std::max({0, nStart - m_nIndent, nEnd - nWidth});
+        else if (nEnd > nLeft + nWidth)
+            nLeft = nEnd - nWidth;
+    }
+    else if (nStart < nLeft || nStart >= nLeft + nWidth)
+    {
+        nLeft = std::max(0, nStart - m_nIndent);
+    }
+    SetLeft(nLeft, layout);
 }
 
 void CTreeView::SetTop(int64_t nTop)
@@ -936,6 +1022,42 @@ void CTreeView::SetTop(int64_t nTop)
         m_nTop = nTop;
         Invalidate();
     }
+}
+
+void CTreeView::SetLeft(int nLeft)
+{
+    SetLeft(nLeft, Layout());
+}
+
+void CTreeView::SetLeft(int nLeft, const CLayout& layout)
+{
+    const int nWidth = int(layout.rcItems.right - layout.rcItems.left);
+    nLeft = layout.bHScrollBar ? std::clamp(nLeft, 0, std::max(0, layout.nContent - nWidth)) : 0;
+    if (nLeft != m_nLeft)
+    {
+        m_nLeft = nLeft;
+        Invalidate();
+    }
+}
+
+// The extent of an item's row, but for the level TVS_LINESATROOT adds to every row (see
+// ContentWidth). Depends on the indent: SetIndent works it out again for every item.
+int CTreeView::ExtentOf(const CTreeItem* p) const
+{
+    return p->m_nDepth * m_nIndent + std::max(1, TextCells(p->m_strText));
+}
+
+void CTreeView::SetIndent(int nIndent)
+{
+    // A level needs two cells: the line or button and the stroke after it.
+    nIndent = std::max(2, nIndent);
+    if (nIndent == m_nIndent)
+        return;
+    m_nIndent = nIndent;
+    m_items.ForEach([this](uintptr_t, CTreeItem* p) { p->m_nExtent = ExtentOf(p); });
+    RecalcAll(m_root.m_pChildTreap);
+    SetLeft(m_nLeft);
+    Invalidate();
 }
 
 BOOL CTreeView::GetItem(TVITEMA* pItem) const
@@ -976,6 +1098,7 @@ BOOL CTreeView::SetItem(const TVITEMA* pItem)
                            ? pItem->pszText
                            : "";
         p->m_chFirst = FirstFolded(p->m_strText);
+        p->m_nExtent = ExtentOf(p);
         Propagate(p);
     }
     if ((pItem->mask & TVIF_PARAM) != 0)
@@ -1065,7 +1188,7 @@ BOOL CTreeView::GetItemRect(RECT* prc, BOOL bTextOnly) const
     LONG y = layout.rcItems.top + LONG(RowOf(p) - m_nTop);
     if (bTextOnly)
     {
-        LONG x = layout.rcItems.left + LabelX(p, Style());
+        LONG x = layout.rcItems.left + LabelX(p, Style()) - layout.nLeft;
         LONG cx = std::max(1, TextCells(p->m_strText));
         *prc = {x, y, x + cx, y + 1};
     }
@@ -1123,15 +1246,41 @@ CLayout CTreeView::Layout() const
         rc.right -= 1;
         rc.bottom -= 1;
     }
-    layout.nPage = std::max<LONG>(0, rc.bottom - rc.top);
-    if (TotalRows() > layout.nPage && rc.right - rc.left >= 2 && layout.nPage > 0)
+    const int nRows = std::max<int>(0, int(rc.bottom - rc.top));
+    const int nCols = std::max<int>(0, int(rc.right - rc.left));
+    const DWORD dwStyle = Style();
+    layout.nContent = ContentWidth(dwStyle);
+    // Each bar takes room from the other's direction: twice settles both.
+    const bool bMayScrollSideways = (dwStyle & TVS_NOHSCROLL) == 0 && nRows >= 2;
+    for (int i = 0; i < 2; ++i)
     {
-        layout.bScrollBar = true;
+        layout.nPage = nRows - (layout.bHScrollBar ? 1 : 0);
+        layout.bScrollBar = TotalRows() > layout.nPage && nCols >= 2 && layout.nPage > 0;
+        const int nWidth = nCols - (layout.bScrollBar ? 1 : 0);
+        layout.bHScrollBar = bMayScrollSideways && layout.nContent > nWidth && nWidth >= 2;
+    }
+    layout.nPage = nRows - (layout.bHScrollBar ? 1 : 0);
+    if (layout.bScrollBar)
+    {
         layout.nBarX = rc.right - 1;
         rc.right -= 1;
     }
+    if (layout.bHScrollBar)
+    {
+        layout.nHBarY = rc.bottom - 1;
+        rc.bottom -= 1;
+        layout.nLeft =
+            std::clamp(m_nLeft, 0, std::max(0, layout.nContent - int(rc.right - rc.left)));
+    }
     layout.rcItems = rc;
     return layout;
+}
+
+// The cells the widest row shown needs, from the client's first column.
+int CTreeView::ContentWidth(DWORD dwStyle) const
+{
+    const int nWidest = TreapWidest(m_root.m_pChildTreap);
+    return nWidest > 0 && LinesAtRoot(dwStyle) ? nWidest + m_nIndent : nWidest;
 }
 
 // A WS_BORDER frame is ours to draw unless the window system keeps it outside the client area.
@@ -1192,7 +1341,7 @@ CHit CTreeView::HitTest(POINT pt) const
         return hit;
     }
     DWORD dwStyle = Style();
-    int x = pt.x - rc.left;
+    int x = pt.x - rc.left + layout.nLeft;
     int nLabel = LabelX(p, dwStyle);
     int nLabelEnd = nLabel + std::max(1, TextCells(p->m_strText));
     bool bButton = (dwStyle & TVS_HASBUTTONS) != 0 && HasChildren(p) &&
@@ -1222,6 +1371,8 @@ void CTreeView::Paint(CPainter& painter)
         PaintRow(painter, layout, layout.rcItems.top + y, p, dwStyle);
     if (layout.bScrollBar)
         PaintScrollBar(painter, layout);
+    if (layout.bHScrollBar)
+        PaintHScrollBar(painter, layout);
 }
 
 void CTreeView::PaintRow(CPainter& painter, const CLayout& layout, int y, const CTreeItem* p,
@@ -1230,13 +1381,15 @@ void CTreeView::PaintRow(CPainter& painter, const CLayout& layout, int y, const 
     bool bLines = (dwStyle & TVS_HASLINES) != 0;
     bool bRootLines = LinesAtRoot(dwStyle);
     uint8_t nDim = IsWindowEnabled(m_hWnd) ? 0 : CELL_DIM;
+    // Columns of the row from x0 - nLeft on; the cells from x0 to xEnd show.
     int x0 = layout.rcItems.left;
     int xEnd = layout.rcItems.right;
+    int nLeft = layout.nLeft;
     int nLabel = LabelX(p, dwStyle);
     auto put = [&](int x, char32_t ch)
     {
-        if (x0 + x < xEnd)
-            painter.Char(x0 + x, y, ch, nDim);
+        if (x >= nLeft && x0 + x - nLeft < xEnd)
+            painter.Char(x0 + x - nLeft, y, ch, nDim);
     };
 
     // The item's own level: its button, or its line.
@@ -1271,11 +1424,12 @@ void CTreeView::PaintRow(CPainter& painter, const CLayout& layout, int y, const 
     if (p == m_pHot && (dwStyle & TVS_TRACKSELECT) != 0)
         nAttrs |= CELL_UNDERLINE;
 
-    // The label, cut to the width; a wide character that does not fit whole is left out.
-    int x = x0 + nLabel;
+    // The label, cut to the width on both sides; a wide character that does not fit whole is
+    // left out, its cell on the left edge kept in the label's look.
+    int x = x0 + nLabel - nLeft;
     if (p->m_strText.empty())
     {
-        if (x < xEnd)
+        if (x >= x0 && x < xEnd)
             painter.Char(x, y, U' ', nAttrs);
         return;
     }
@@ -1284,6 +1438,13 @@ void CTreeView::PaintRow(CPainter& painter, const CLayout& layout, int y, const 
         int nCells = CharCells(ch);
         if (x + nCells > xEnd)
             break;
+        if (x < x0)
+        {
+            x += nCells;
+            if (x > x0)
+                painter.Char(x0, y, U' ', nAttrs);
+            continue;
+        }
         x += painter.Char(x, y, ch, nAttrs);
     }
 }
@@ -1292,20 +1453,84 @@ void CTreeView::PaintScrollBar(CPainter& painter, const CLayout& layout)
 {
     int nTrack = layout.nPage;
     int y0 = layout.rcItems.top;
-    int64_t nTotal = TotalRows();
-    int nThumb = int(std::max<int64_t>(1, int64_t(nTrack) * nTrack / std::max<int64_t>(1, nTotal)));
-    int64_t nRange = std::max<int64_t>(1, nTotal - nTrack);
-    int nThumbTop = int((m_nTop * (nTrack - nThumb) + nRange / 2) / nRange);
+    const CThumb thumb = ThumbOf(nTrack, TotalRows(), m_nTop);
     uint8_t nDim = IsWindowEnabled(m_hWnd) ? 0 : CELL_DIM;
     for (int y = 0; y < nTrack; ++y)
     {
-        bool bThumb = y >= nThumbTop && y < nThumbTop + nThumb;
+        bool bThumb = y >= thumb.nAt && y < thumb.nAt + thumb.nLength;
         painter.Char(layout.nBarX, y0 + y, bThumb ? U'\u2588' : U'\u2591', nDim);
     }
 }
 
+// Drawn as the vertical bar is, along the bottom row of the items.
+void CTreeView::PaintHScrollBar(CPainter& painter, const CLayout& layout)
+{
+    const int x0 = layout.rcItems.left;
+    const int nTrack = int(layout.rcItems.right - x0);
+    const CThumb thumb = ThumbOf(nTrack, layout.nContent, layout.nLeft);
+    uint8_t nDim = IsWindowEnabled(m_hWnd) ? 0 : CELL_DIM;
+    for (int x = 0; x < nTrack; ++x)
+    {
+        bool bThumb = x >= thumb.nAt && x < thumb.nAt + thumb.nLength;
+        painter.Char(x0 + x, layout.nHBarY, bThumb ? U'\u2588' : U'\u2591', nDim);
+    }
+}
+
+// A click on a scroll bar's track: before the thumb pages back, after it pages on. True when
+// the point was on a bar.
+bool CTreeView::OnScrollBarClick(POINT pt, const CLayout& layout)
+{
+    const RECT& rc = layout.rcItems;
+    if (layout.bScrollBar && pt.x == layout.nBarX && pt.y >= rc.top && pt.y < rc.bottom)
+    {
+        const int nTrack = layout.nPage;
+        const CThumb thumb = ThumbOf(nTrack, TotalRows(), m_nTop);
+        const int y = int(pt.y - rc.top);
+        if (y < thumb.nAt)
+            SetTop(m_nTop - nTrack);
+        else if (y >= thumb.nAt + thumb.nLength)
+            SetTop(m_nTop + nTrack);
+        return true;
+    }
+    if (layout.bHScrollBar && pt.y == layout.nHBarY && pt.x >= rc.left && pt.x < rc.right)
+    {
+        const int nTrack = int(rc.right - rc.left);
+        const CThumb thumb = ThumbOf(nTrack, layout.nContent, layout.nLeft);
+        const int x = int(pt.x - rc.left);
+        if (x < thumb.nAt)
+            SetLeft(layout.nLeft - nTrack);
+        else if (x >= thumb.nAt + thumb.nLength)
+            SetLeft(layout.nLeft + nTrack);
+        return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Input
+
+// The keys OnKeyDown acts on.
+bool EndsTypeAhead(UINT vk)
+{
+    switch (vk)
+    {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_BACK:
+    case VK_ADD:
+    case VK_SUBTRACT:
+    case VK_MULTIPLY:
+        return true;
+    default:
+        return false;
+    }
+}
 
 void CTreeView::OnKeyDown(UINT vk)
 {
@@ -1315,7 +1540,10 @@ void CTreeView::OnKeyDown(UINT vk)
     NotifyParent(m_hWnd, nm.hdr);
     if (m_bDead)
         return;
-    m_strSearch.clear();
+    // The key of a typed letter comes before its character: only a key that acts ends the
+    // prefix.
+    if (EndsTypeAhead(vk))
+        m_strSearch.clear();
 
     int nPage = PageRows();
     bool bCtrl = GetKeyState(VK_CONTROL) < 0;
@@ -1341,6 +1569,12 @@ void CTreeView::OnKeyDown(UINT vk)
             return;
         case VK_END:
             SetTop(TotalRows());
+            return;
+        case VK_LEFT:
+            SetLeft(Layout().nLeft - 1);
+            return;
+        case VK_RIGHT:
+            SetLeft(Layout().nLeft + 1);
             return;
         default:
             break;
@@ -1456,6 +1690,7 @@ void CTreeView::OnChar(char32_t ch)
         m_strSearch.clear();
         return;
     }
+    ForgetStaleSearch();
     if (m_strSearch.empty() && (ch == U'+' || ch == U'-' || ch == U'*'))
     {
         if (m_pSel == nullptr)
@@ -1585,6 +1820,18 @@ void CTreeView::TypeAhead(char32_t ch)
     SelectCaret(pFound, TVC_BYKEYBOARD, true);
 }
 
+// Letters typed less than a second apart make one prefix; after a pause the next one starts
+// anew. The time is the input's own (GetMessageTime), so a burst that waited in the queue
+// still counts as one.
+void CTreeView::ForgetStaleSearch()
+{
+    constexpr DWORD kTypeAheadMs = 1000;
+    const DWORD nNow = DWORD(GetMessageTime());
+    if (nNow - m_nTypedAt >= kTypeAheadMs)
+        m_strSearch.clear();
+    m_nTypedAt = nNow;
+}
+
 void CTreeView::OnLButtonDown(POINT pt, bool bDouble)
 {
     m_strSearch.clear();
@@ -1594,23 +1841,8 @@ void CTreeView::OnLButtonDown(POINT pt, bool bDouble)
         if (m_bDead)
             return;
     }
-    CLayout layout = Layout();
-    if (layout.bScrollBar && pt.x == layout.nBarX && pt.y >= layout.rcItems.top &&
-        pt.y < layout.rcItems.bottom)
-    {
-        // Above the thumb pages up, below it pages down.
-        int nTrack = layout.nPage;
-        int64_t nTotal = TotalRows();
-        int nThumb = int(std::max<int64_t>(1, int64_t(nTrack) * nTrack / nTotal));
-        int64_t nRange = std::max<int64_t>(1, nTotal - nTrack);
-        int nThumbTop = int((m_nTop * (nTrack - nThumb) + nRange / 2) / nRange);
-        int y = pt.y - layout.rcItems.top;
-        if (y < nThumbTop)
-            SetTop(m_nTop - nTrack);
-        else if (y >= nThumbTop + nThumb)
-            SetTop(m_nTop + nTrack);
+    if (OnScrollBarClick(pt, Layout()))
         return;
-    }
     CHit hit = HitTest(pt);
     if (hit.pItem == nullptr)
         return;
@@ -1675,9 +1907,7 @@ LRESULT CTreeView::WndProc(UINT uMsg, WPARAM wParam, LPARAM lParam)
     case TVM_GETINDENT:
         return m_nIndent;
     case TVM_SETINDENT:
-        // A level needs two cells: the line or button and the stroke after it.
-        m_nIndent = std::max(2, int(wParam));
-        Invalidate();
+        SetIndent(int(wParam));
         return TRUE;
     case TVM_GETNEXTITEM:
         return reinterpret_cast<LRESULT>(
@@ -1758,6 +1988,7 @@ LRESULT CTreeView::WndProc(UINT uMsg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SIZE:
         SetTop(m_nTop);
+        SetLeft(m_nLeft);
         Invalidate();
         return 0;
     case WM_PAINT:

@@ -91,6 +91,7 @@ struct CUserState
     std::deque<CInputMessage> m_queueInput;
     CInputMessage m_lastKey; // the key-down TranslateMessage may still turn into a character
     DWORD m_nEventSerial = 0;
+    DWORD m_nEventTime = 0; // GetMessageTime
     bool m_bQuit = false;
     int m_nQuitCode = 0;
     bool m_bInputEnded = false;

@@ -70,6 +70,9 @@ std::string Describe(const win32::InputEvent& ev)
         snprintf(sz, sizeof(sz), "%s %d,%d b%d", pszKind, ev.x, ev.y, ev.button);
         break;
     }
+    case win32::InputKind::MouseWheel:
+        snprintf(sz, sizeof(sz), "MouseWheel %d,%d %+d", ev.x, ev.y, ev.wheel);
+        break;
     case win32::InputKind::Resize:
         snprintf(sz, sizeof(sz), "Resize %dx%d", ev.x, ev.y);
         break;

@@ -239,7 +239,9 @@ const KeyCase KEY_CASES[] = {
     {"\x01", "Key 0x41 +ctrl"},
     {"\x03", "Key 0x1B"},       // raw: Ctrl+C is no interrupt but Escape
     {"\x13", "Key 0x53 +ctrl"}, // raw: no flow control
-    {"\x1a", "Key 0x5A +ctrl"}, // raw: no suspend
+    // Ctrl+Z suspends; this process group has no shell to stop it for (it is orphaned), so it
+    // goes on at once and has everything drawn again.
+    {"\x1a", "Resize 80x24"},
     {"\xc3\xa9", "Char U+00E9"},
     {"\xe5\xad\x97", "Char U+5B57"},
     {"\033[A", "Key 0x26"},
@@ -274,7 +276,9 @@ const KeyCase KEY_CASES[] = {
     {"\033[<0;6;3m", "MouseUp 5,2 b0"},
     {"\033[<2;1;1M", "MouseDown 0,0 b2"},
     {"\033[<18;120;40M", "MouseDown 119,39 b2 +ctrl"},
-    {"\033[<64;5;3M", ""}, // the wheel
+    {"\033[<64;5;3M", "MouseWheel 4,2 +1"},
+    {"\033[<81;7;4M", "MouseWheel 6,3 -1 +ctrl"},
+    {"\033[<66;5;3M", ""}, // the wheel turned sideways
     {"\033[99x", ""},      // a sequence nobody knows
     {"b", "Char U+0062"},
 };
@@ -327,15 +331,31 @@ INSTANTIATE_TEST_SUITE_P(Descriptions, TerminalKeys,
                              return str;
                          });
 
-TEST(TerminalDisplay, UnknownTerminalIsRefusedAndLeftAlone)
+// A terminal we have no description of, and one that cannot move the cursor, are refused at
+// once and left as they were.
+TEST(TerminalDisplay, UnusableTerminalIsRefusedAndLeftAlone)
 {
-    CPtyProgram program("no-such-terminal");
-    ASSERT_TRUE(program.Started());
-    EXPECT_EQ(program.NextLine(), "error unknown terminal type no-such-terminal");
-    int nStatus = 0;
-    ASSERT_TRUE(program.WaitExit(nStatus));
-    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 2) << "status " << nStatus;
-    EXPECT_TRUE(IsCooked(program.Settings()));
+    const struct
+    {
+        const char* pszTerm;
+        const char* pszLine;
+    } cases[] = {
+        {"no-such-terminal",
+         "error TERM=no-such-terminal is a terminal type this system does not know"},
+        {"dumb", "error TERM=dumb names a terminal that cannot move the cursor"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszTerm);
+        CPtyProgram program(c.pszTerm);
+        ASSERT_TRUE(program.Started());
+        EXPECT_EQ(program.NextLine(), c.pszLine);
+        int nStatus = 0;
+        ASSERT_TRUE(program.WaitExit(nStatus));
+        EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 2) << "status " << nStatus;
+        EXPECT_TRUE(IsCooked(program.Settings()));
+        EXPECT_EQ(program.Output(), "");
+    }
 }
 
 TEST(TerminalDisplay, ResizeIsReportedWithTheNewSize)

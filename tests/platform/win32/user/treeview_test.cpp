@@ -713,6 +713,59 @@ TEST_F(TreeViewTest, KeysMoveTheSelectionAndExpand)
     }
 }
 
+// The bar along the bottom comes while a row shown is wider than the tree (30 columns here,
+// the labels of top-level items from column 2) and goes with it: it takes a row from the page.
+TEST_F(TreeViewTest, TheSidewaysBarFollowsTheWidestRowShown)
+{
+    const std::string str27(27, 'w');
+    const std::string str40(40, 'x');
+    HTREEITEM hParent = Insert("parent");
+    Insert("short");
+    HTREEITEM hWide = Insert(str40.c_str(), hParent);
+    HTREEITEM hTop = Insert(str27.c_str());
+    auto rename = [&](HTREEITEM h, const std::string& str)
+    {
+        TVITEMA tv = {};
+        tv.mask = TVIF_TEXT;
+        tv.hItem = h;
+        tv.pszText = const_cast<char*>(str.c_str());
+        TreeView_SetItem(m_hTree, &tv);
+    };
+    const struct
+    {
+        const char* pszWhat;
+        std::function<void()> fnChange;
+        bool bBar;
+    } steps[] = {
+        {"a wide row under a collapsed parent", [] {}, false},
+        {"shown", [&] { TreeView_Expand(m_hTree, hParent, TVE_EXPAND); }, true},
+        {"hidden again", [&] { TreeView_Expand(m_hTree, hParent, TVE_COLLAPSE); }, false},
+        {"renamed short while shown",
+         [&]
+         {
+             TreeView_Expand(m_hTree, hParent, TVE_EXPAND);
+             rename(hWide, "narrow");
+         },
+         false},
+        {"renamed wide", [&] { rename(hWide, str40); }, true},
+        {"deleted", [&] { TreeView_DeleteItem(m_hTree, hWide); }, false},
+        {"30 of 30 columns at an indent of 3", [&] { TreeView_SetIndent(m_hTree, 3); }, false},
+        {"31 at an indent of 4", [&] { TreeView_SetIndent(m_hTree, 4); }, true},
+        {"the wide row deleted among others",
+         [&]
+         {
+             Insert("another", hParent);
+             TreeView_DeleteItem(m_hTree, hTop);
+         },
+         false},
+    };
+    for (const auto& step : steps)
+    {
+        step.fnChange();
+        EXPECT_EQ(TreeView_GetVisibleCount(m_hTree), step.bBar ? 9u : 10u) << step.pszWhat;
+    }
+}
+
 TEST_F(TreeViewTest, TypingSelectsTheNextItemThatStartsWithTheTypedLetters)
 {
     HTREEITEM hRoot = Insert("root");
@@ -1382,6 +1435,225 @@ TEST(TreeViewInDialogTest, PaintsOnlyTheRowsInViewAndAScrollBarThatFollows)
                     AllCells(screen, 4, int(rows.size()) - 1, 9, win32::CELL_REVERSE, true));
             })
         .Escape();
+    DialogBoxIndirectParamA(nullptr, &kTreeTemplate, nullptr, TreeDlgProc, 0);
+    EXPECT_EQ(script->Pending(), 0u);
+}
+
+// Type-ahead by the input's own time, which the script's clock sets: letters less than a
+// second apart make one prefix, a pause starts a new one.
+TEST(TreeViewInDialogTest, TypedLettersMakeOnePrefixUntilAPauseOfASecond)
+{
+    g_notes.clear();
+    g_fnOnNotify = nullptr;
+    g_lSelChangingAnswer = 0;
+    g_fnFill = [&](HWND hTree)
+    {
+        HTREEITEM hRoot = InsertInto(hTree, "FTP Address", TVI_ROOT);
+        for (const char* psz : {"india", "mango", "Mirror-backup", "mirror-main", "romeo"})
+            InsertInto(hTree, psz, hRoot);
+        TreeView_Expand(hTree, hRoot, TVE_EXPAND);
+        TreeView_SelectItem(hTree, hRoot);
+    };
+    struct Typed
+    {
+        DWORD nWaitMs; // before the letter
+        char32_t ch;
+        const char* pszSelected;
+    };
+    const struct
+    {
+        const char* pszWhat;
+        std::vector<Typed> typed;
+    } cases[] = {
+        {"a burst", {{0, U'm', "mango"}, {0, U'i', "Mirror-backup"}, {0, U'r', "Mirror-backup"}}},
+        {"letter case does not count", {{0, U'M', "mango"}, {10, U'I', "Mirror-backup"}}},
+        {"just under a second apart", {{0, U'm', "mango"}, {999, U'i', "Mirror-backup"}}},
+        {"a second apart: each letter anew", {{0, U'm', "mango"}, {1000, U'i', "india"}}},
+        {"a pause between bursts",
+         {{0, U'm', "mango"}, {300, U'i', "Mirror-backup"}, {5000, U'r', "romeo"}}},
+        {"the same letter again moves on",
+         {{0, U'm', "mango"}, {100, U'm', "Mirror-backup"}, {100, U'm', "mirror-main"}}},
+        {"the same letter after a pause moves on too",
+         {{0, U'm', "mango"}, {2000, U'm', "Mirror-backup"}}},
+        {"the prefix of the selection keeps it",
+         {{0, U'm', "mango"},
+          {0, U'm', "Mirror-backup"},
+          {0, U'i', "Mirror-backup"},
+          {0, U'r', "Mirror-backup"},
+          {0, U'r', "Mirror-backup"},
+          {0, U'o', "Mirror-backup"},
+          {0, U'r', "Mirror-backup"},
+          {0, U'-', "Mirror-backup"},
+          {0, U'm', "mirror-main"}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        CScript script(60, 20);
+        for (const Typed& t : c.typed)
+        {
+            script->Wait(t.nWaitMs).Char(t.ch).Then(
+                [&t](const win32::Screen&)
+                {
+                    HTREEITEM hSel = TreeView_GetSelection(DlgTree());
+                    char sz[64] = {};
+                    TVITEMA tv = {};
+                    tv.mask = TVIF_TEXT;
+                    tv.hItem = hSel;
+                    tv.pszText = sz;
+                    tv.cchTextMax = sizeof(sz);
+                    TreeView_GetItem(DlgTree(), &tv);
+                    EXPECT_STREQ(sz, t.pszSelected) << "after U+" << std::hex << unsigned(t.ch);
+                });
+        }
+        script->Escape();
+        DialogBoxIndirectParamA(nullptr, &kTreeTemplate, nullptr, TreeDlgProc, 0);
+        EXPECT_EQ(script->Pending(), 0u);
+    }
+}
+
+// An item wider than the tree: a scroll bar along the bottom, which pages sideways when
+// clicked beside its thumb; Ctrl+Left and Ctrl+Right step a column; selecting an item whose
+// label lies outside the columns shown brings it back. TVS_NOHSCROLL keeps all of it away.
+TEST(TreeViewInDialogTest, AnItemWiderThanTheTreeScrollsSideways)
+{
+    g_notes.clear();
+    g_fnOnNotify = nullptr;
+    g_lSelChangingAnswer = 0;
+    const std::string strLong = "Work/Clients & Co/mirror-of-the-main-site";
+    DWORD dwExtraStyle = 0;
+    g_fnFill = [&](HWND hTree)
+    {
+        SetWindowLongA(hTree, GWL_STYLE, GetWindowLongA(hTree, GWL_STYLE) | LONG(dwExtraStyle));
+        HTREEITEM hRoot = InsertInto(hTree, "FTP Address", TVI_ROOT);
+        InsertInto(hTree, "short", hRoot);
+        InsertInto(hTree, strLong.c_str(), hRoot);
+        TreeView_Expand(hTree, hRoot, TVE_EXPAND);
+        TreeView_SelectItem(hTree, hRoot);
+    };
+    // The client area is 20 columns by 6 rows; the long item's row is the third.
+    auto longRow = [](const win32::Screen& screen) { return TreeRows(screen)[2]; };
+    auto bar = [](const win32::Screen& screen) { return TreeRows(screen).back(); };
+    auto first = [](const win32::Screen& screen) { return TreeRows(screen)[0]; };
+
+    CScript script(60, 20);
+    script->Then(
+        [&](const win32::Screen& screen)
+        {
+            POINT org = {0, 0};
+            ClientToScreen(DlgTree(), &org);
+            const std::vector<std::u32string> rows = TreeRows(screen);
+            ASSERT_EQ(rows.size(), 6u) << ScreenText(screen);
+            EXPECT_EQ(rows[0], U"- FTP Address") << ScreenText(screen);
+            EXPECT_EQ(longRow(screen), U"  \u2514\u2500Work/Clients & C") << ScreenText(screen);
+            // 20 of 45 columns: the thumb covers 8 cells at the start.
+            EXPECT_EQ(bar(screen), std::u32string(8, U'\u2588') + std::u32string(12, U'\u2591'))
+                << ScreenText(screen);
+            // No vertical bar: the three rows fit.
+            EXPECT_EQ(rows[3], U"") << ScreenText(screen);
+
+            script->Click(org.x + 19, org.y + 5)
+                .Then(
+                    [&](const win32::Screen& s)
+                    {
+                        EXPECT_EQ(longRow(s), U"o/mirror-of-the-main") << ScreenText(s);
+                        EXPECT_EQ(first(s), U"") << ScreenText(s);
+                    })
+                .Click(org.x + 19, org.y + 5)
+                .Then(
+                    [&](const win32::Screen& s)
+                    {
+                        // As far as the widest row goes, no further.
+                        EXPECT_EQ(longRow(s), U"ror-of-the-main-site") << ScreenText(s);
+                        EXPECT_EQ(bar(s),
+                                  std::u32string(12, U'\u2591') + std::u32string(8, U'\u2588'))
+                            << ScreenText(s);
+                    })
+                .Key(VK_LEFT, false, true)
+                .Then([&](const win32::Screen& s)
+                      { EXPECT_EQ(longRow(s), U"rror-of-the-main-sit") << ScreenText(s); })
+                .Key(VK_HOME) // the root, whose label starts left of the columns shown
+                .Then([&](const win32::Screen& s)
+                      { EXPECT_EQ(first(s), U"- FTP Address") << ScreenText(s); })
+                .Click(org.x + 5, org.y + 5) // on the thumb: nothing
+                .Then([&](const win32::Screen& s)
+                      { EXPECT_EQ(first(s), U"- FTP Address") << ScreenText(s); })
+                .Key(VK_RIGHT, false, true)
+                .Then([&](const win32::Screen& s)
+                      { EXPECT_EQ(first(s), U" FTP Address") << ScreenText(s); })
+                .Escape();
+        });
+    DialogBoxIndirectParamA(nullptr, &kTreeTemplate, nullptr, TreeDlgProc, 0);
+    EXPECT_EQ(script->Pending(), 0u);
+
+    dwExtraStyle = TVS_NOHSCROLL;
+    CScript scriptNoBar(60, 20);
+    scriptNoBar
+        ->Then(
+            [&](const win32::Screen& screen)
+            {
+                EXPECT_EQ(longRow(screen), U"  \u2514\u2500Work/Clients & C") << ScreenText(screen);
+                EXPECT_EQ(bar(screen), U"") << ScreenText(screen);
+            })
+        .Key(VK_RIGHT, false, true)
+        .Then([&](const win32::Screen& screen)
+              { EXPECT_EQ(first(screen), U"- FTP Address") << ScreenText(screen); })
+        .Escape();
+    DialogBoxIndirectParamA(nullptr, &kTreeTemplate, nullptr, TreeDlgProc, 0);
+    EXPECT_EQ(scriptNoBar->Pending(), 0u);
+}
+
+// The wheel over the tree scrolls it three rows a notch, whatever has the focus; over the
+// dialog beside it, nothing scrolls.
+TEST(TreeViewInDialogTest, TheWheelScrollsTheTreeUnderThePointer)
+{
+    g_notes.clear();
+    g_fnOnNotify = nullptr;
+    g_lSelChangingAnswer = 0;
+    g_fnFill = [&](HWND hTree)
+    {
+        HTREEITEM hRoot = InsertInto(hTree, "root", TVI_ROOT);
+        for (int i = 0; i < 40; ++i)
+            InsertInto(hTree, ("item " + std::to_string(i)).c_str(), hRoot);
+        TreeView_Expand(hTree, hRoot, TVE_EXPAND);
+        TreeView_SelectItem(hTree, hRoot);
+    };
+    auto firstShown = []
+    {
+        char sz[64] = {};
+        TVITEMA tv = {};
+        tv.mask = TVIF_TEXT;
+        tv.hItem = TreeView_GetFirstVisible(DlgTree());
+        tv.pszText = sz;
+        tv.cchTextMax = sizeof(sz);
+        TreeView_GetItem(DlgTree(), &tv);
+        return std::string(sz);
+    };
+    CScript script(60, 20);
+    script->Then(
+        [&](const win32::Screen&)
+        {
+            POINT pt = {3, 3};
+            ClientToScreen(DlgTree(), &pt);
+            RECT rc = {};
+            GetWindowRect(g_hDlg, &rc);
+            const POINT ptBeside = {rc.right - 3, rc.bottom - 3};
+            ::SetFocus(GetDlgItem(g_hDlg, IDOK));
+            script->Wheel(pt.x, pt.y, -1)
+                .Then([&](const win32::Screen&) { EXPECT_EQ(firstShown(), "item 2"); })
+                .Wheel(pt.x, pt.y, -2)
+                .Then([&](const win32::Screen&) { EXPECT_EQ(firstShown(), "item 8"); })
+                .Wheel(pt.x, pt.y, 1)
+                .Then(
+                    [&](const win32::Screen&)
+                    {
+                        EXPECT_EQ(firstShown(), "item 5");
+                        EXPECT_EQ(::GetFocus(), GetDlgItem(g_hDlg, IDOK));
+                    })
+                .Wheel(ptBeside.x, ptBeside.y, -1)
+                .Then([&](const win32::Screen&) { EXPECT_EQ(firstShown(), "item 5"); })
+                .Escape();
+        });
     DialogBoxIndirectParamA(nullptr, &kTreeTemplate, nullptr, TreeDlgProc, 0);
     EXPECT_EQ(script->Pending(), 0u);
 }
