@@ -260,7 +260,8 @@ int OnVerifyCertificate(X509_STORE_CTX* pStore, void* pContext)
     {
         X509* pCert = X509_STORE_CTX_get0_cert(pStore);
         unsigned char* pKey = nullptr;
-        const int nKey = pCert != nullptr ? i2d_X509_PUBKEY(X509_get_X509_PUBKEY(pCert), &pKey) : -1;
+        const int nKey =
+            pCert != nullptr ? i2d_X509_PUBKEY(X509_get_X509_PUBKEY(pCert), &pKey) : -1;
         if (nKey > 0)
         {
             transfer.m_strServerKey = KeyFingerprint(pKey, static_cast<size_t>(nKey));
@@ -425,12 +426,10 @@ int ListStartingDirectory(const CStationDetails& details, const CConnectOptions&
     std::string strError;
     if (!options.m_strPinKey.empty())
     {
-        if (!StoreTrustedKey(details.m_strAddress, details.m_nPort, options.m_strPinKey,
-                             strError))
+        if (!StoreTrustedKey(details.m_strAddress, details.m_nPort, options.m_strPinKey, strError))
             return CannotConnect(details, "cannot pin the key: " + strError);
-        Write(stderr, "pinned " + options.m_strPinKey + " for " +
-                          EscapeText(details.m_strAddress) + " port " +
-                          std::to_string(details.m_nPort) + " in " +
+        Write(stderr, "pinned " + options.m_strPinKey + " for " + EscapeText(details.m_strAddress) +
+                          " port " + std::to_string(details.m_nPort) + " in " +
                           EscapeText(TrustedKeysPath()) + "\n");
     }
     if (!options.m_bShowKey &&
@@ -463,34 +462,33 @@ int ListStartingDirectory(const CStationDetails& details, const CConnectOptions&
     char szError[CURL_ERROR_SIZE] = {};
     CURL* pCurl = session.m_pCurl;
     const long nSeconds = options.m_nTimeout;
-    bool bSet =
-        curl_easy_setopt(pCurl, CURLOPT_CURLU, session.m_pUrl) == CURLE_OK &&
-        curl_easy_setopt(pCurl, CURLOPT_PROTOCOLS_STR, "ftp") == CURLE_OK &&
-        curl_easy_setopt(pCurl, CURLOPT_USERNAME, details.m_strUser.c_str()) == CURLE_OK &&
-        curl_easy_setopt(pCurl, CURLOPT_PASSWORD, details.m_szPassword) == CURLE_OK &&
-        // TLS whenever the server offers it, or only TLS; a certificate that fails the
-        // checks ends the attempt rather than falling back to clear text.
-        curl_easy_setopt(pCurl, CURLOPT_USE_SSL,
-                         static_cast<long>(bNeedTls ? CURLUSESSL_ALL : CURLUSESSL_TRY)) ==
-            CURLE_OK &&
-        curl_easy_setopt(pCurl, CURLOPT_SSL_CTX_FUNCTION, OnTlsContext) == CURLE_OK &&
-        curl_easy_setopt(pCurl, CURLOPT_SSL_CTX_DATA, &transfer) == CURLE_OK &&
-        curl_easy_setopt(pCurl, CURLOPT_DIRLISTONLY, 1L) == CURLE_OK &&
-        curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-        // Silence is what the timeout measures, from the server's last byte in any step:
-        // a long listing that keeps coming is not cut off, one that stalls is.
-        curl_easy_setopt(pCurl, CURLOPT_CONNECTTIMEOUT, nSeconds) == CURLE_OK &&
-        curl_easy_setopt(pCurl, CURLOPT_SERVER_RESPONSE_TIMEOUT, nSeconds) == CURLE_OK &&
-        curl_easy_setopt(pCurl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
-        curl_easy_setopt(pCurl, CURLOPT_XFERINFOFUNCTION, OnProgress) == CURLE_OK &&
-        curl_easy_setopt(pCurl, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK &&
-        // The debug callback sees every byte; nothing of it is printed.
-        curl_easy_setopt(pCurl, CURLOPT_VERBOSE, 1L) == CURLE_OK &&
-        curl_easy_setopt(pCurl, CURLOPT_DEBUGFUNCTION, OnDebug) == CURLE_OK &&
-        curl_easy_setopt(pCurl, CURLOPT_DEBUGDATA, &transfer) == CURLE_OK &&
-        curl_easy_setopt(pCurl, CURLOPT_ERRORBUFFER, szError) == CURLE_OK &&
-        curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, OnListingData) == CURLE_OK &&
-        curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
+    bool bSet = curl_easy_setopt(pCurl, CURLOPT_CURLU, session.m_pUrl) == CURLE_OK &&
+                curl_easy_setopt(pCurl, CURLOPT_PROTOCOLS_STR, "ftp") == CURLE_OK &&
+                curl_easy_setopt(pCurl, CURLOPT_USERNAME, details.m_strUser.c_str()) == CURLE_OK &&
+                curl_easy_setopt(pCurl, CURLOPT_PASSWORD, details.m_szPassword) == CURLE_OK &&
+                // TLS whenever the server offers it, or only TLS; a certificate that fails the
+                // checks ends the attempt rather than falling back to clear text.
+                curl_easy_setopt(pCurl, CURLOPT_USE_SSL,
+                                 static_cast<long>(bNeedTls ? CURLUSESSL_ALL : CURLUSESSL_TRY)) ==
+                    CURLE_OK &&
+                curl_easy_setopt(pCurl, CURLOPT_SSL_CTX_FUNCTION, OnTlsContext) == CURLE_OK &&
+                curl_easy_setopt(pCurl, CURLOPT_SSL_CTX_DATA, &transfer) == CURLE_OK &&
+                curl_easy_setopt(pCurl, CURLOPT_DIRLISTONLY, 1L) == CURLE_OK &&
+                curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+                // Silence is what the timeout measures, from the server's last byte in any step:
+                // a long listing that keeps coming is not cut off, one that stalls is.
+                curl_easy_setopt(pCurl, CURLOPT_CONNECTTIMEOUT, nSeconds) == CURLE_OK &&
+                curl_easy_setopt(pCurl, CURLOPT_SERVER_RESPONSE_TIMEOUT, nSeconds) == CURLE_OK &&
+                curl_easy_setopt(pCurl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+                curl_easy_setopt(pCurl, CURLOPT_XFERINFOFUNCTION, OnProgress) == CURLE_OK &&
+                curl_easy_setopt(pCurl, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK &&
+                // The debug callback sees every byte; nothing of it is printed.
+                curl_easy_setopt(pCurl, CURLOPT_VERBOSE, 1L) == CURLE_OK &&
+                curl_easy_setopt(pCurl, CURLOPT_DEBUGFUNCTION, OnDebug) == CURLE_OK &&
+                curl_easy_setopt(pCurl, CURLOPT_DEBUGDATA, &transfer) == CURLE_OK &&
+                curl_easy_setopt(pCurl, CURLOPT_ERRORBUFFER, szError) == CURLE_OK &&
+                curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, OnListingData) == CURLE_OK &&
+                curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
     if (bSet && !strCaFile.empty())
         bSet = curl_easy_setopt(pCurl, CURLOPT_CAINFO, strCaFile.c_str()) == CURLE_OK;
     if (bSet && !strCaDir.empty())
@@ -526,7 +524,8 @@ int ListStartingDirectory(const CStationDetails& details, const CConnectOptions&
     }
     catch (const std::bad_alloc&)
     {
-        return Fail("the listing of " + EscapeText(details.m_strName) + " broke off: out of memory");
+        return Fail("the listing of " + EscapeText(details.m_strName) +
+                    " broke off: out of memory");
     }
     return kExitOk;
 }
@@ -718,7 +717,8 @@ bool ReadStationDetails(const CStationModule& module, const std::string& strName
         // A password that cannot be opened stops the connection before it starts: the
         // server would only deny the empty one.
         if (dwError == ERROR_DECRYPTION_FAILED)
-            strError = "cannot connect to " + EscapeText(strName) + ": " + SealedWithOtherKeyReason();
+            strError =
+                "cannot connect to " + EscapeText(strName) + ": " + SealedWithOtherKeyReason();
         else
             strError = dwError == ERROR_NOT_FOUND ? "no station named '" + EscapeText(strName) + "'"
                                                   : DescribeStationFileFailure("read", dwError);

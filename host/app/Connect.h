@@ -60,8 +60,8 @@ public:
 // The value of --timeout: whole seconds from 1 to kMaxConnectTimeout.
 std::optional<int> ParseConnectTimeout(const std::string& strText);
 
-// Takes --exec, --timeout, --cacert, --tls and --trust from the command line into options. Empty when they are good,
-// else the problem, for a usage message.
+// Takes --exec, --timeout, --cacert, --tls and --trust from the command line into options. Empty
+// when they are good, else the problem, for a usage message.
 std::string GetConnectOptions(const CCommandLine& cmd, CConnectOptions& options);
 
 // Reads the station of exactly that name through RetriveFTPInfoFromName. False with the

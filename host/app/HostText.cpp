@@ -132,7 +132,8 @@ std::string EscapeText(const std::string& str)
         if (uc >= 0x80)
         {
             char32_t chUnsafe = 0;
-            const size_t nLength = std::min(NextCharacter(str.c_str() + i, chUnsafe), str.size() - i);
+            const size_t nLength =
+                std::min(NextCharacter(str.c_str() + i, chUnsafe), str.size() - i);
             if (chUnsafe != 0)
             {
                 char szEscape[16];

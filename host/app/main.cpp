@@ -28,7 +28,8 @@ constexpr const char kUsage[] =
     "Commands:\n"
     "  manage [--exec CMD] [--timeout S] [TLS OPTIONS]\n"
     "                            open the station manager in the terminal; after Connect\n"
-    "                            the host connects to that station as connect does\n"    "  list                      print the station names, one a line\n"
+    "                            the host connects to that station as connect does\n"
+    "  list                      print the station names, one a line\n"
     "  show NAME [--password]    print the station's address, port and user name;\n"
     "                            with --password also its password\n"
     "  add NAME --ip ADDR [--port N] [--user U] [--memo M] [--password-stdin]\n"
@@ -43,7 +44,8 @@ constexpr const char kUsage[] =
     "                            with the station in CORVANE_STATION, CORVANE_ADDRESS,\n"
     "                            CORVANE_PORT, CORVANE_USER and CORVANE_PASSWORD and end\n"
     "                            with its status; give up when the server is silent for\n"
-    "                            S seconds (15 unless given)\n"    "  import FORMAT FILE [--dry-run] [--on-conflict skip|rename|replace]\n"
+    "                            S seconds (15 unless given)\n"
+    "  import FORMAT FILE [--dry-run] [--on-conflict skip|rename|replace]\n"
     "                            add the FTP sites of another client's file; FORMAT is\n"
     "                            filezilla, netrc, lftp or winscp; a name taken in any\n"
     "                            letter case is skipped, renamed NAME (2) or replaced;\n"
@@ -245,13 +247,19 @@ struct Command
 };
 
 const Command kCommands[] = {
-    {"manage", 0, {"exec", "timeout", "cacert", "tls", "trust"}, CheckConnectArguments,
+    {"manage",
+     0,
+     {"exec", "timeout", "cacert", "tls", "trust"},
+     CheckConnectArguments,
      ManageStations},
     {"list", 0, {}, nullptr, ListStations},
     {"show", 1, {"password"}, nullptr, ShowStation},
     {"add", 1, {"ip", "port", "user", "memo", "password-stdin"}, CheckAddArguments, AddStation},
     {"delete", 1, {}, nullptr, DeleteStation},
-    {"connect", 1, {"exec", "timeout", "cacert", "tls", "trust"}, CheckConnectArguments,
+    {"connect",
+     1,
+     {"exec", "timeout", "cacert", "tls", "trust"},
+     CheckConnectArguments,
      ConnectStation},
     {"import", 2, {"dry-run", "on-conflict"}, CheckImportArguments, ImportStations},
     {"export", 2, {"force", "with-passwords"}, CheckExportArguments, ExportStations},

@@ -144,8 +144,7 @@ TEST_F(HostConnect, LogsInAndListsTheStartingDirectory)
         EXPECT_EQ(r.nExit, 0) << c.station.strName << ": " << r.strErr;
         EXPECT_EQ(SortedLines(r.strOut), c.arrFiles) << c.station.strName;
         // The server offers no TLS: a password that goes in clear text is told of.
-        const std::string strWarning =
-            c.station.nAnonymous ? "" : ClearTextWarning(c.strShownName);
+        const std::string strWarning = c.station.nAnonymous ? "" : ClearTextWarning(c.strShownName);
         EXPECT_EQ(r.strErr, strWarning + "connected to " + c.strShownName + " (ftp://" +
                                 c.strShownUser + "@127.0.0.1:" + std::to_string(Port()) + "/)\n");
         EXPECT_EQ(r.strOut.find(kPassword), std::string::npos);
@@ -197,9 +196,8 @@ TEST_F(HostConnect, FailuresNameTheStationAndTheReason)
         const RunResult r = RunHost(arrArgs);
         EXPECT_EQ(r.nExit, 1) << c.station.strName;
         // Those refused at login had sent their password, in clear text.
-        const std::string strWarning = c.strReason.starts_with("login denied")
-                                           ? ClearTextWarning(c.station.strName)
-                                           : "";
+        const std::string strWarning =
+            c.strReason.starts_with("login denied") ? ClearTextWarning(c.station.strName) : "";
         EXPECT_EQ(r.strErr, strWarning + "corvane-host: cannot connect to " + c.station.strName +
                                 ": " + c.strReason + "\n");
         EXPECT_EQ(r.strOut, "") << c.station.strName;

@@ -620,6 +620,7 @@ TEST_F(HostFtps, ListingsEndCleanlyWhateverTheServerSends)
         const char* pszName;
         CHostileServer::EListing eListing;
         std::vector<std::string> arrNames;
+        std::vector<std::string> arrOptions;
         std::string strOut;
         std::string strReason;
     };
@@ -627,11 +628,13 @@ TEST_F(HostFtps, ListingsEndCleanlyWhateverTheServerSends)
         {"a line without end",
          CHostileServer::EListing::EndlessLine,
          {"first"},
+         {},
          "first\n",
          "the server sent a line longer than 64 KiB"},
         {"silence after part of it",
          CHostileServer::EListing::StallAfterNames,
          {"one", "two"},
+         {"--timeout", "1"},
          "one\ntwo\n",
          "no answer within 1 second"},
     };
@@ -640,13 +643,15 @@ TEST_F(HostFtps, ListingsEndCleanlyWhateverTheServerSends)
         SCOPED_TRACE(c.pszName);
         CHostileServer server(c.eListing, c.arrNames);
         Store("Hostile", server.Port());
-        const RunResult r = RunHost({"connect", "Hostile", "--timeout", "1"});
+        std::vector<std::string> arrArgs = {"connect", "Hostile"};
+        arrArgs.insert(arrArgs.end(), c.arrOptions.begin(), c.arrOptions.end());
+        const RunResult r = RunHost(arrArgs);
         EXPECT_EQ(r.nExit, 1);
         EXPECT_EQ(r.strOut, c.strOut);
-        EXPECT_EQ(r.strErr, "connected to Hostile (ftp://anonymous@127.0.0.1:" +
-                                std::to_string(server.Port()) + "/)\n" +
-                                "corvane-host: the listing of Hostile broke off: " + c.strReason +
-                                "\n");
+        EXPECT_EQ(
+            r.strErr,
+            "connected to Hostile (ftp://anonymous@127.0.0.1:" + std::to_string(server.Port()) +
+                "/)\n" + "corvane-host: the listing of Hostile broke off: " + c.strReason + "\n");
     }
 }
 
@@ -704,13 +709,20 @@ TEST_F(HostFtps, AnEndlessListingIsWrittenOutAsItComesInBoundedMemory)
 
 TEST_F(HostFtps, NamesFromTheServerCannotSteerTheTerminal)
 {
-    CHostileServer server(CHostileServer::EListing::Names,
-                          {"csi\xc2\x9b" "31m", "rlo\xe2\x80\xae" "txt.exe", "iso\xe2\x81\xa6" "x",
-                           "nel\xc2\x85" "x", "caf\xc3\xa9"});
+    CHostileServer server(CHostileServer::EListing::Names, {"csi\xc2\x9b"
+                                                            "31m",
+                                                            "rlo\xe2\x80\xae"
+                                                            "txt.exe",
+                                                            "iso\xe2\x81\xa6"
+                                                            "x",
+                                                            "nel\xc2\x85"
+                                                            "x",
+                                                            "caf\xc3\xa9"});
     Store("Names", server.Port());
     const RunResult r = RunHost({"connect", "Names"});
     EXPECT_EQ(r.nExit, 0) << r.strErr;
-    EXPECT_EQ(r.strOut, "csi\\u009b31m\nrlo\\u202etxt.exe\niso\\u2066x\nnel\\u0085x\ncaf\xc3\xa9\n");
+    EXPECT_EQ(r.strOut,
+              "csi\\u009b31m\nrlo\\u202etxt.exe\niso\\u2066x\nnel\\u0085x\ncaf\xc3\xa9\n");
 }
 
 } // namespace

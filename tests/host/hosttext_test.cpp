@@ -26,12 +26,21 @@ TEST(HostText, ControlsAndDirectionMarksAreEscapedAsDecoded)
     const Case cases[] = {
         {nullptr, "a\x1b[1m\tb\\", "a\\x1b[1m\\tb\\\\"},
         // C1 controls: a CSI, a next line.
-        {nullptr, "a\xc2\x9b" "31m", "a\\u009b31m"},
+        {nullptr,
+         "a\xc2\x9b"
+         "31m",
+         "a\\u009b31m"},
         {nullptr, "\xc2\x85", "\\u0085"},
         {nullptr, "\xc2\x80\xc2\x9f", "\\u0080\\u009f"},
         // Overrides and isolates, at both ends of their ranges.
-        {nullptr, "\xe2\x80\xaa" "x\xe2\x80\xae", "\\u202ax\\u202e"},
-        {nullptr, "\xe2\x81\xa6" "x\xe2\x81\xa9", "\\u2066x\\u2069"},
+        {nullptr,
+         "\xe2\x80\xaa"
+         "x\xe2\x80\xae",
+         "\\u202ax\\u202e"},
+        {nullptr,
+         "\xe2\x81\xa6"
+         "x\xe2\x81\xa9",
+         "\\u2066x\\u2069"},
         // Their neighbours are text.
         {nullptr, "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xc2\xa0",
          "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xc2\xa0"},
@@ -48,8 +57,8 @@ TEST(HostText, ControlsAndDirectionMarksAreEscapedAsDecoded)
         const CCodePageSetting setting(c.pszCodePage);
         EXPECT_EQ(EscapeText(c.strIn), c.strOut) << (c.pszCodePage ? c.pszCodePage : "utf-8");
         EXPECT_EQ(HasControlCharacters(c.strIn), c.strIn.find('\\') == std::string::npos
-                                                      ? c.strOut != c.strIn
-                                                      : c.strOut.size() > c.strIn.size() + 1)
+                                                     ? c.strOut != c.strIn
+                                                     : c.strOut.size() > c.strIn.size() + 1)
             << c.strOut;
     }
 }

@@ -176,7 +176,8 @@ TEST_F(ManageConnect, ConnectLogsInAndListsTheServersFiles)
          "",
          1,
          {},
-         warning("Wrong") + "corvane-host: cannot connect to Wrong: login denied for user 'alice'\n"},
+         warning("Wrong") +
+             "corvane-host: cannot connect to Wrong: login denied for user 'alice'\n"},
     };
     for (const Case& c : cases)
     {
