@@ -324,6 +324,13 @@ TEST_F(HostConnect, OptionsAreCheckedBeforeAnythingRuns)
         {{"--timeout", ""}, strTimeout},
         {{"--timeout", "99999999999999999999"}, strTimeout},
         {{"--exec", ""}, "--exec needs a command"},
+        {{"--tls", "maybe"}, "--tls takes auto or require"},
+        {{"--trust", "SHA256:short"},
+         "--trust takes nothing or a key as SHA256: and 44 characters of base64"},
+        {{"--trust=sha256:" + std::string(43, 'A') + "="},
+         "--trust takes nothing or a key as SHA256: and 44 characters of base64"},
+        {{"--cacert", ""}, "--cacert needs a file"},
+        {{"--exec", "true", "--trust"}, "--trust does not go with --exec"},
         {{"--port", "21"}, "option '--port' does not go with connect"},
     };
     for (const Case& c : cases)
@@ -331,7 +338,7 @@ TEST_F(HostConnect, OptionsAreCheckedBeforeAnythingRuns)
         std::vector<std::string> arrArgs = {"connect", "Home"};
         arrArgs.insert(arrArgs.end(), c.arrOptions.begin(), c.arrOptions.end());
         const RunResult r = RunHost(arrArgs);
-        EXPECT_EQ(r.nExit, 2) << c.arrOptions[1];
+        EXPECT_EQ(r.nExit, 2) << c.arrOptions.back();
         EXPECT_TRUE(r.strErr.starts_with("corvane-host: " + c.strProblem + "\n")) << r.strErr;
         EXPECT_EQ(r.strOut, "");
     }

@@ -680,11 +680,20 @@ TEST_F(HostFtps, AnEndlessListingIsWrittenOutAsItComesInBoundedMemory)
         const int fdNull = open("/dev/null", O_RDWR);
         dup2(fdNull, 0);
         dup2(fdNull, 2);
+        // Under AddressSanitizer freed memory is held back for a while, which would count as
+        // the host's; without that hold the peak is the host's own again.
+        const char* pszAsan = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS",
+               (std::string(pszAsan != nullptr ? pszAsan : "") + ":quarantine_size_mb=0").c_str(),
+               1);
         ExecHost({"connect", "Endless"});
     }
     close(fdOut[1]);
-    // Far more than the host may keep: it must have written what it read.
-    constexpr size_t kRead = 96u << 20;
+    // Far more than the host may keep: it must have written what it read. Its peak memory
+    // once it is under way, and after that much more of the listing, must be about the same.
+    constexpr size_t kStarted = 4u << 20;
+    constexpr size_t kRead = 68u << 20;
+    long nStartPeak = -1;
     size_t nRead = 0;
     std::string strFirst;
     char buffer[65536];
@@ -697,14 +706,17 @@ TEST_F(HostFtps, AnEndlessListingIsWrittenOutAsItComesInBoundedMemory)
         if (strFirst.size() < 64)
             strFirst.append(buffer, static_cast<size_t>(std::min<ssize_t>(n, 64)));
         nRead += static_cast<size_t>(n);
+        if (nStartPeak < 0 && nRead >= kStarted)
+            nStartPeak = PeakKilobytes(pid);
     }
     const long nPeak = PeakKilobytes(pid);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     close(fdOut[0]);
     EXPECT_TRUE(strFirst.starts_with("endless-name-0\nendless-name-1\n")) << strFirst;
-    EXPECT_GT(nPeak, 0);
-    EXPECT_LT(nPeak, static_cast<long>(kRead / 1024 / 3)) << nPeak << " kilobytes at the peak";
+    EXPECT_GT(nStartPeak, 0);
+    EXPECT_LT(nPeak - nStartPeak, static_cast<long>((kRead - kStarted) / 1024 / 8))
+        << nStartPeak << " then " << nPeak << " kilobytes at the peak";
 }
 
 TEST_F(HostFtps, NamesFromTheServerCannotSteerTheTerminal)
