@@ -9,6 +9,8 @@ struct OptionSpec
 {
     const char* pszName;
     bool bTakesValue;
+    // For an option whose value may be left out: a next word that starts so is its value.
+    const char* pszValuePrefix = nullptr;
 };
 
 // Every option any command knows; which command accepts which is checked by the command.
@@ -29,6 +31,9 @@ constexpr OptionSpec kOptions[] = {
     {"on-conflict", true},
     {"force", false},
     {"with-passwords", false},
+    {"cacert", true},
+    {"tls", true},
+    {"trust", false, "SHA256:"},
 };
 
 const OptionSpec* FindOption(std::string_view svName)
@@ -106,6 +111,14 @@ CCommandLine ParseCommandLine(int argc, const char* const* argv)
                 fail("option '--" + strName + "' needs a value");
                 continue;
             }
+        }
+        else if (pSpec->pszValuePrefix != nullptr)
+        {
+            if (nEquals != std::string_view::npos)
+                strValue = svArg.substr(nEquals + 1);
+            else if (i + 1 < argc &&
+                     std::string_view(argv[i + 1]).starts_with(pSpec->pszValuePrefix))
+                strValue = argv[++i];
         }
         else if (nEquals != std::string_view::npos)
         {

@@ -30,7 +30,7 @@ constexpr const char kUsage[] =
     "Keeps the FTP stations of the station file.\n"
     "\n"
     "Commands:\n"
-    "  manage [--exec CMD] [--timeout S]\n"
+    "  manage [--exec CMD] [--timeout S] [TLS OPTIONS]\n"
     "                            open the station manager in the terminal; after Connect\n"
     "                            the host connects to that station as connect does\n"
     "  list                      print the station names, one a line\n"
@@ -47,7 +47,7 @@ constexpr const char kUsage[] =
     "                            change the given fields of the station and keep the\n"
     "                            others; a new name taken in any letter case is refused\n"
     "  delete NAME               delete the station\n"
-    "  connect NAME [--exec CMD] [--timeout S]\n"
+    "  connect NAME [--exec CMD] [--timeout S] [TLS OPTIONS]\n"
     "                            log in to the station's server and list its starting\n"
     "                            directory; with --exec instead run CMD through /bin/sh -c\n"
     "                            with the station in CORVANE_STATION, CORVANE_ADDRESS,\n"
@@ -64,6 +64,17 @@ constexpr const char kUsage[] =
     "                            FILE (mode 0600, never over a file without --force)\n"
     "                            or to standard output for -; passwords only with\n"
     "                            --with-passwords\n"
+    "\n"
+    "TLS options of connect and manage:\n"
+    "  --tls auto|require        TLS whenever the server offers it (auto), else a warning\n"
+    "                            when the password goes in clear text; require: refuse a\n"
+    "                            server without TLS before the user name is sent\n"
+    "  --cacert FILE             trust the CA or certificate in FILE (the name is still\n"
+    "                            checked); else CURL_CA_BUNDLE or SSL_CERT_FILE if set\n"
+    "  --trust                   print the server's key (SHA256:...) and stop before the\n"
+    "                            user name is sent\n"
+    "  --trust SHA256:KEY        pin that key for the station's address and port, then\n"
+    "                            connect; a pinned server must always show that key\n"
     "\n"
     "Options may come before or after NAME, as --opt VALUE or --opt=VALUE; -- ends them.\n"
     "  -h, --help                print this help\n";
@@ -367,7 +378,11 @@ struct Command
 };
 
 const Command kCommands[] = {
-    {"manage", 0, {"exec", "timeout"}, CheckConnectArguments, ManageStations},
+    {"manage",
+     0,
+     {"exec", "timeout", "cacert", "tls", "trust"},
+     CheckConnectArguments,
+     ManageStations},
     {"list", 0, {}, nullptr, ListStations},
     {"show", 1, {"password"}, nullptr, ShowStation},
     {"add", 1, {"ip", "port", "user", "memo", "password-stdin"}, CheckAddArguments, AddStation},
@@ -377,7 +392,11 @@ const Command kCommands[] = {
      CheckEditArguments,
      EditStation},
     {"delete", 1, {}, nullptr, DeleteStation},
-    {"connect", 1, {"exec", "timeout"}, CheckConnectArguments, ConnectStation},
+    {"connect",
+     1,
+     {"exec", "timeout", "cacert", "tls", "trust"},
+     CheckConnectArguments,
+     ConnectStation},
     {"import", 2, {"dry-run", "on-conflict"}, CheckImportArguments, ImportStations},
     {"export", 2, {"force", "with-passwords"}, CheckExportArguments, ExportStations},
 };
