@@ -6,6 +6,7 @@
 #include "NewFTPStationDlg.h"
 
 #include <ZarvoCommon.h>
+#include <dpapi.h>
 #include <mbstring.h>
 
 namespace
@@ -14,6 +15,8 @@ namespace
 // Posted by the start-up, so that a problem with the station file is told over the dialog
 // once it shows.
 constexpr UINT WM_SHOWLOADPROBLEM = WM_USER + 0x78;
+// Posted by the selection, so that the tree has its new selection drawn when the box shows.
+constexpr UINT WM_SHOWPASSWORDSEALED = WM_USER + 0x79;
 
 constexpr int kStationControls[] = {IDC_FTPNAME,   IDC_IP,       IDC_PORT,
                                     IDC_USERNAME,  IDC_PASSWORD, IDC_MEMO,
@@ -61,6 +64,11 @@ CString DescribeFileError(DWORD dwError)
         return LoadText("IDS_REASON_MEMORY", "not enough memory");
     case ERROR_READ_FAULT:
         return LoadText("IDS_REASON_READ", "a read error");
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return LoadText("IDS_REASON_LINKLOOP",
+                        "a symbolic link on its path loops, or links to links too many times over");
+    case ERROR_FILENAME_EXCED_RANGE:
+        return LoadText("IDS_REASON_TOOLONG", "its path is too long");
     default:
     {
         CString strReason = LoadText("IDS_REASON_OTHER", "system error {code}");
@@ -129,6 +137,7 @@ ON_BN_CLICKED(IDC_ANONYMOUS, &CCorvaneDlg::OnAnonymous)
 ON_BN_CLICKED(IDC_CLOSE, &CCorvaneDlg::OnCloseButton)
 ON_EN_CHANGE(IDC_IP, &CCorvaneDlg::OnChangeStationField)
 ON_MESSAGE(WM_SHOWLOADPROBLEM, &CCorvaneDlg::OnShowLoadProblem)
+ON_MESSAGE(WM_SHOWPASSWORDSEALED, &CCorvaneDlg::OnShowPasswordSealed)
 END_MESSAGE_MAP()
 
 BOOL CCorvaneDlg::OnInitDialog()
@@ -189,6 +198,22 @@ LRESULT CCorvaneDlg::OnShowLoadProblem(WPARAM, LPARAM)
                            "before it is written again.");
     }
     strText.Replace("{count}", strCount);
+    AfxMessageBox(strText, MB_OK, 0);
+    return 0;
+}
+
+LRESULT CCorvaneDlg::OnShowPasswordSealed(WPARAM, LPARAM)
+{
+    char szKeyFile[4096] = {0};
+    const DWORD nLength = CryptGetUserKeyFileName(szKeyFile, sizeof szKeyFile);
+    CString strText = LoadText(
+        "IDS_PASSWORDSEALED",
+        "This station's password was sealed with another key than {keyfile}, so it cannot be "
+        "shown. It is kept as it is: Apply keeps it unless you type a new one. To use it here, "
+        "copy the key file from the machine it was sealed on.");
+    strText.Replace("{keyfile}", nLength > 0 && nLength < sizeof szKeyFile
+                                     ? CString(szKeyFile, static_cast<int>(nLength))
+                                     : CString("win32/dpapi.key"));
     AfxMessageBox(strText, MB_OK, 0);
     return 0;
 }
@@ -256,8 +281,13 @@ void CCorvaneDlg::OnSelchangedFtpTree(NMHDR* pNMHDR, LRESULT* pResult)
     if (m_treeFTP.m_mapFTPInfo.Lookup(strItem, pObject))
     {
         CFTPInfo* pInfo = static_cast<CFTPInfo*>(pObject);
-        // A password that cannot be opened (another user's key) shows as empty.
-        pInfo->OpenPassword();
+        // A password that cannot be opened (sealed with another key) shows as empty and is
+        // kept as it is; the user hears of it once.
+        if (!pInfo->OpenPassword() && !m_bToldPasswordSealed)
+        {
+            m_bToldPasswordSealed = TRUE;
+            PostMessage(WM_SHOWPASSWORDSEALED);
+        }
         m_strFTPName = pInfo->m_strName;
         m_strIP = pInfo->m_strIP;
         m_nPort = pInfo->m_nPort;

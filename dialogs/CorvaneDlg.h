@@ -60,6 +60,7 @@ protected:
     afx_msg void OnAnonymous();
     afx_msg void OnCloseButton();
     afx_msg LRESULT OnShowLoadProblem(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnShowPasswordSealed(WPARAM wParam, LPARAM lParam);
 
     DECLARE_MESSAGE_MAP()
 
@@ -89,4 +90,6 @@ private:
     BOOL m_bLoaded = FALSE;
     // Connect or Close ended the run and saved (or the user chose to close without saving).
     BOOL m_bEnded = FALSE;
+    // A station's password could not be opened and the user was told so, once for the run.
+    BOOL m_bToldPasswordSealed = FALSE;
 };

@@ -9,8 +9,10 @@
 
 // Each export copies its outcome into the thread's last error (GetLastError) as its last act:
 // ERROR_SUCCESS; ERROR_NOT_FOUND for a name that is not stored; ERROR_ALREADY_EXISTS for an add
-// refused because the name is taken; otherwise why the station file could not be read or
-// written (ERROR_SHARING_VIOLATION: another writer held it past the wait).
+// refused because the name is taken; ERROR_DECRYPTION_FAILED from RetriveFTPInfoFromName when
+// the password was sealed with a key this user does not have (the other fields are written,
+// the password is empty); otherwise why the station file could not be read or written
+// (ERROR_SHARING_VIOLATION: another writer held it past the wait).
 
 // A station as RetriveFTPStationRecords gives it. cbSize is the size of the structure the
 // module fills; fields may be added at its end, so a caller reads only what cbSize covers.

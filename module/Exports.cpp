@@ -117,10 +117,25 @@ extern "C" void RetriveFTPInfoFromName(LPCSTR lpszName, LPSTR lpszIP, int* pnPor
             else
             {
                 CopyField(lpszUserName, pInfo->m_strUserName);
-                // Opened only when asked for; one that cannot be opened reads as empty.
+                // Opened only when asked for. One that cannot be opened reads as empty, the
+                // rest of the station as stored, and the last error says why: a key file
+                // that may not be used (ERROR_ENCRYPTION_FAILED), or ERROR_DECRYPTION_FAILED
+                // for a key that is missing or is not the one it was sealed with.
                 if (lpszPassword != nullptr)
-                    CopyField(lpszPassword,
-                              pInfo->OpenPassword() ? pInfo->m_strPassword : CString());
+                {
+                    const BOOL bOpened = pInfo->OpenPassword();
+                    CopyField(lpszPassword, bOpened ? pInfo->m_strPassword : CString());
+                    if (!bOpened)
+                    {
+                        const DWORD dwOpenError = GetLastError();
+                        if (dwOpenError == ERROR_ACCESS_DENIED)
+                            dwError = ERROR_ENCRYPTION_FAILED;
+                        else if (dwOpenError == ERROR_NOT_ENOUGH_MEMORY)
+                            dwError = dwOpenError;
+                        else
+                            dwError = ERROR_DECRYPTION_FAILED;
+                    }
+                }
             }
             *pnPort = pInfo->m_nPort;
             return 0;

@@ -37,25 +37,26 @@ private:
 constexpr int kSaveBuffer = 1 << 20;
 constexpr int kLoadBuffer = 1 << 16;
 
-// Where a save must write: the station file, or what a symbolic link in its place points to, so
-// that a station file kept in a linked folder stays where it is.
-CString SaveTarget(const CString& strPath)
+// Where a save must write: the station file, or the end of the chain of symbolic links in its
+// place, so that a station file kept in a linked folder stays where it is, and a link whose
+// file is missing gets that file made, not itself replaced. ERROR_SUCCESS or why not.
+DWORD SaveTarget(const CString& strPath, CString& strTarget)
 {
     // Only a link needs resolving; anything else is written where it is.
     struct stat st;
     if (lstat(strPath, &st) != 0 || !S_ISLNK(st.st_mode))
-        return strPath;
-    const HANDLE hFile = CreateFileA(strPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return strPath;
-    char szFinal[4096];
-    const DWORD nLength =
-        GetFinalPathNameByHandleA(hFile, szFinal, sizeof szFinal, FILE_NAME_NORMALIZED);
-    CloseHandle(hFile);
-    if (nLength == 0 || nLength >= sizeof szFinal)
-        return strPath;
-    return CString(szFinal, static_cast<int>(nLength));
+    {
+        strTarget = strPath;
+        return ERROR_SUCCESS;
+    }
+    char szTarget[4096];
+    const DWORD nLength = GetLinkTargetPathA(strPath, szTarget, sizeof szTarget);
+    if (nLength == 0)
+        return GetLastError();
+    if (nLength >= sizeof szTarget)
+        return ERROR_FILENAME_EXCED_RANGE;
+    strTarget = CString(szTarget, static_cast<int>(nLength));
+    return ERROR_SUCCESS;
 }
 
 } // namespace
@@ -390,7 +391,9 @@ DWORD CFTPTreeCtrl::SaveStations(const CString& strPath)
     // The new content goes aside first and replaces the file only once it is whole and on
     // the disk: a crash or a full disk leaves the old file or the new one, never neither. The
     // aside file is made anew, never opened through whatever a stale one left in its place.
-    const CString strTarget = SaveTarget(strPath);
+    CString strTarget;
+    if (const DWORD dwTargetError = SaveTarget(strPath, strTarget); dwTargetError != ERROR_SUCCESS)
+        return dwTargetError;
     const CString strTemp = strTarget + ".new";
     if (!DeleteFileA(strTemp) && GetLastError() != ERROR_FILE_NOT_FOUND)
         return GetLastError();

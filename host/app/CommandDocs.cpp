@@ -63,6 +63,8 @@ std::string OptionTerm(const CCommandOption& option)
     std::string str = std::string("--") + option.pszName;
     if (option.pszValue != nullptr)
         str += std::string(" ") + option.pszValue;
+    else if (option.pszOptionalValue != nullptr)
+        str += std::string(" [") + option.pszOptionalValue + "]";
     return str;
 }
 
@@ -141,7 +143,9 @@ std::string RoffSynopsis(const CCommand& command)
     {
         std::string strOption = "\\fB\\-\\-" + Roff(option.pszName) + "\\fR";
         if (option.pszValue != nullptr)
-            strOption += " \\fI" + std::string(option.pszValue) + "\\fR";
+            strOption += " \\fI" + Roff(option.pszValue) + "\\fR";
+        else if (option.pszOptionalValue != nullptr)
+            strOption += " [\\fI" + Roff(option.pszOptionalValue) + "\\fR]";
         str += "\n" + (option.bRequired ? strOption : "[" + strOption + "]");
     }
     return str + "\n";
@@ -160,7 +164,9 @@ std::string RoffOption(const CCommandOption& option)
 {
     std::string str = ".TP\n.B \\-\\-" + Roff(option.pszName);
     if (option.pszValue != nullptr)
-        str += " \\fI" + std::string(option.pszValue) + "\\fR";
+        str += " \\fI" + Roff(option.pszValue) + "\\fR";
+    else if (option.pszOptionalValue != nullptr)
+        str += " [\\fI" + Roff(option.pszOptionalValue) + "\\fR]";
     return str + "\n" + Roff(option.pszHelp) + "\n";
 }
 

@@ -70,6 +70,14 @@ CCommandLine ParseCommandLine(int argc, const char* const* argv)
                 continue;
             }
         }
+        else if (pSpec->pszValuePrefix != nullptr)
+        {
+            if (nEquals != std::string_view::npos)
+                strValue = svArg.substr(nEquals + 1);
+            else if (i + 1 < argc &&
+                     std::string_view(argv[i + 1]).starts_with(pSpec->pszValuePrefix))
+                strValue = argv[++i];
+        }
         else if (nEquals != std::string_view::npos)
         {
             fail("option '--" + strName + "' takes no value");

@@ -13,19 +13,41 @@ const CCommandOption kExec = {
     "exec", "CMD",
     "run CMD through /bin/sh -c instead of connecting, with the station in CORVANE_STATION, "
     "CORVANE_ADDRESS, CORVANE_PORT, CORVANE_USER and CORVANE_PASSWORD, and end with its status; "
-    "$CORVANE_EXEC is the default",
+    "$CORVANE_EXEC is the default unless a TLS option is given",
     ECompletion::ShellCommand};
 const CCommandOption kTimeout = {
     "timeout", "S",
     "give up when the server is silent for S seconds while connecting, in a reply or in the "
     "listing (1 to 86400; 15 unless given)"};
 
+const CCommandOption kTls = {"tls", "auto|require",
+                             "auto (the default): TLS whenever the server offers it, and a "
+                             "warning when the password goes in clear text; require: refuse a "
+                             "server without TLS before the user name is sent",
+                             ECompletion::Words, "auto require"};
+const CCommandOption kCacert = {"cacert", "FILE",
+                                "trust the CA or certificate in FILE (the name is still "
+                                "checked); else CURL_CA_BUNDLE or SSL_CERT_FILE if set",
+                                ECompletion::File};
+const CCommandOption kTrust = {
+    "trust",
+    nullptr,
+    "alone: print the server's key (SHA256:...) and stop before the user name is sent; with "
+    "SHA256:KEY: pin that key for the station's address and port, then connect (a pinned "
+    "server must always show that key)",
+    ECompletion::None,
+    nullptr,
+    false,
+    false,
+    "SHA256:",
+    "SHA256:KEY"};
+
 } // namespace
 
 const std::vector<CCommand> kCommands = {
     {"manage",
      {},
-     {kExec, kTimeout},
+     {kExec, kTimeout, kTls, kCacert, kTrust},
      "open the station manager in the terminal",
      "Opens the station manager in the terminal. After Connect the host connects to that "
      "station as connect does, with the same options.",
@@ -90,7 +112,7 @@ const std::vector<CCommand> kCommands = {
      DeleteStation},
     {"connect",
      {kName},
-     {kExec, kTimeout},
+     {kExec, kTimeout, kTls, kCacert, kTrust},
      "log in to a station's server and list its starting directory",
      "Logs in to the station's FTP server, with explicit TLS whenever the server offers it, and "
      "lists its starting directory; \"connected to NAME (URL)\" goes to standard error. With "
@@ -148,7 +170,7 @@ const std::vector<CDocEntry> kFiles = {
 const std::vector<CDocEntry> kEnvironment = {
     {"CORVANE_EXEC",
      "the default of --exec for connect and manage; an --exec given wins, an empty value is no "
-     "default. It is not passed on to CMD."},
+     "default, and --tls, --cacert or --trust connect without it. It is not passed on to CMD."},
     {"ZARVO_HOME, XDG_CONFIG_HOME, HOME", "where the host's directory is (see FILES)."},
     {"XDG_DATA_HOME", "where the password key is."},
     {"WIN32_ACP",

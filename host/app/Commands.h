@@ -53,6 +53,10 @@ struct CCommandOption
     // Shown without brackets in the synopsis; the command's check insists on it.
     bool bRequired = false;
     bool bStationText = false;
+    // A flag that may take a value all the same: the next word is its value when it starts
+    // with pszValuePrefix; help shows it as pszOptionalValue.
+    const char* pszValuePrefix = nullptr;
+    const char* pszOptionalValue = nullptr;
 };
 
 struct CCommand

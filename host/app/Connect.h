@@ -11,12 +11,31 @@
 constexpr int kDefaultConnectTimeout = 15;
 constexpr int kMaxConnectTimeout = 86400;
 
+// The longest line of a listing the host takes; a longer one ends it.
+constexpr size_t kMaxListingLine = 64 * 1024;
+
+enum class ETlsPolicy
+{
+    // TLS whenever the server offers it; clear text, with a warning, when it does not.
+    Auto,
+    // No user name goes to a server that offers no TLS.
+    Require,
+};
+
 struct CConnectOptions
 {
     // Run through /bin/sh -c instead of connecting, when given.
     std::optional<std::string> m_strExec;
     // Seconds the server may stay silent before the host gives up.
     int m_nTimeout = kDefaultConnectTimeout;
+    // --cacert: the certificates to trust instead of the system's (then CURL_CA_BUNDLE, then
+    // SSL_CERT_FILE and SSL_CERT_DIR, as the curl tool takes them).
+    std::string m_strCaCert;
+    ETlsPolicy m_eTls = ETlsPolicy::Auto;
+    // --trust alone: show the server's key and stop before the user name is sent.
+    bool m_bShowKey = false;
+    // --trust SHA256:...: pin that key for the station's address and port, then connect.
+    std::string m_strPinKey;
 };
 
 // One station as the export gives it out. The password lives in a buffer of its own that the
@@ -41,9 +60,9 @@ public:
 // The value of --timeout: whole seconds from 1 to kMaxConnectTimeout.
 std::optional<int> ParseConnectTimeout(const std::string& strText);
 
-// Takes --exec and --timeout from the command line into options; without --exec a CORVANE_EXEC
-// that is not empty is the command. Empty when they are good, else the problem, for a usage
-// message.
+// Takes --exec, --timeout, --cacert, --tls and --trust from the command line into options;
+// without --exec, --cacert, --tls and --trust a CORVANE_EXEC that is not empty is the command.
+// Empty when they are good, else the problem, for a usage message.
 std::string GetConnectOptions(const CCommandLine& cmd, CConnectOptions& options);
 
 // Reads the station of exactly that name through RetriveFTPInfoFromName. False with the

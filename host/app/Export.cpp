@@ -7,6 +7,7 @@
 #include "formats/SiteFormats.h"
 
 #include <ZarvoCommon.h>
+#include <dpapi.h>
 
 #include <cerrno>
 #include <csignal>
@@ -125,7 +126,10 @@ bool IsStationFileOrKin(const std::string& strPath)
     char szStationFile[MAX_PATH] = {0};
     GetZarvoINIFileName(14, szStationFile, MAX_PATH);
     const std::filesystem::path stationFile(szStationFile);
-    const std::string strKeyFile = UserKeyFilePath();
+    char szKeyFile[MAX_PATH * 4] = {0};
+    const DWORD nKeyFile = CryptGetUserKeyFileName(szKeyFile, sizeof szKeyFile);
+    const std::string strKeyFile =
+        nKeyFile > 0 && nKeyFile < sizeof szKeyFile ? std::string(szKeyFile, nKeyFile) : "";
 
     std::error_code ec;
     struct stat stTarget;

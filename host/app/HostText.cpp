@@ -1,7 +1,9 @@
 #include "HostText.h"
 
-#include <cstdlib>
+#include <dpapi.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 
 std::string DescribeStationError(DWORD dwError)
@@ -47,6 +49,22 @@ std::string DescribeStationError(DWORD dwError)
         return "the password key (win32/dpapi.key in the data directory) is damaged";
     case ERROR_NOT_FOUND:
         return "no such station";
+    case ERROR_DECRYPTION_FAILED:
+        return SealedWithOtherKeyReason();
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return "a symbolic link on its path loops, or links to links too many times over";
+    case ERROR_FILE_NOT_FOUND:
+        return "it does not exist";
+    case ERROR_INVALID_NAME:
+        return "its name is not a valid file name";
+    case ERROR_NOT_SAME_DEVICE:
+        return "it would have to move to another file system";
+    case ERROR_BUSY:
+        return "the file or its file system is busy";
+    case ERROR_GEN_FAILURE:
+        return "the system could not do it (an input/output error or the like)";
+    case ERROR_NOT_SUPPORTED:
+        return "the file system does not support it";
     default:
         return "system error " + std::to_string(dwError);
     }
@@ -54,27 +72,78 @@ std::string DescribeStationError(DWORD dwError)
 
 std::string DescribeStationFileFailure(const char* pszDoing, DWORD dwError)
 {
+    if (dwError == ERROR_DECRYPTION_FAILED)
+        return "cannot open the stored password: " + SealedWithOtherKeyReason();
     if (dwError == ERROR_SHARING_VIOLATION || dwError == ERROR_LOCK_VIOLATION)
         return "the station file is busy: another program kept it locked for too long; try again";
     return std::string("cannot ") + pszDoing +
            " the station file: " + DescribeStationError(dwError);
 }
 
+std::string SealedWithOtherKeyReason()
+{
+    char szPath[4096];
+    const DWORD nLength = CryptGetUserKeyFileName(szPath, sizeof szPath);
+    const std::string strPath = nLength > 0 && nLength < sizeof szPath
+                                    ? std::string(szPath, nLength)
+                                    : std::string("win32/dpapi.key in the data directory");
+    return "the password was sealed with another key; looked for it in " + EscapeText(strPath);
+}
+
+namespace
+{
+
+// C1 controls, and the marks that reorder text on a terminal that honours them.
+bool IsUnsafeCharacter(char32_t ch)
+{
+    return (ch >= 0x80 && ch <= 0x9F) || (ch >= 0x202A && ch <= 0x202E) ||
+           (ch >= 0x2066 && ch <= 0x2069);
+}
+
+// The length of the character at p in the system code page, and its code point when it is one
+// of the unsafe ones above (else 0). The text ends with a zero, as a std::string's does.
+size_t NextCharacter(const char* p, char32_t& chUnsafe)
+{
+    chUnsafe = 0;
+    const char* pNext = CharNextA(p);
+    const size_t nLength = pNext > p ? static_cast<size_t>(pNext - p) : 1;
+    wchar_t szWide[2];
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, p, static_cast<int>(nLength), szWide,
+                            2) == 1 &&
+        IsUnsafeCharacter(static_cast<char32_t>(szWide[0])))
+        chUnsafe = static_cast<char32_t>(szWide[0]);
+    return nLength;
+}
+
+bool IsControlByte(unsigned char uc)
+{
+    return uc < 0x20 || uc == 0x7F;
+}
+
+} // namespace
+
 std::string EscapeText(const std::string& str)
 {
     std::string strOut;
     strOut.reserve(str.size());
-    for (size_t i = 0; i < str.size(); ++i)
+    for (size_t i = 0; i < str.size();)
     {
         const char c = str[i];
         const unsigned char uc = static_cast<unsigned char>(c);
-        // A double-byte character's trail may be a backslash's byte: it is part of the
-        // character, not a backslash.
-        if (uc >= 0x80 && i + 1 < str.size() && IsDBCSLeadByteEx(CP_ACP, uc) &&
-            static_cast<unsigned char>(str[i + 1]) >= 0x40)
+        if (uc >= 0x80)
         {
-            strOut += c;
-            strOut += str[++i];
+            char32_t chUnsafe = 0;
+            const size_t nLength =
+                std::min(NextCharacter(str.c_str() + i, chUnsafe), str.size() - i);
+            if (chUnsafe != 0)
+            {
+                char szEscape[16];
+                snprintf(szEscape, sizeof szEscape, "\\u%04x", static_cast<unsigned>(chUnsafe));
+                strOut += szEscape;
+            }
+            else
+                strOut.append(str, i, nLength);
+            i += nLength;
             continue;
         }
         switch (c)
@@ -92,7 +161,7 @@ std::string EscapeText(const std::string& str)
             strOut += "\\t";
             break;
         default:
-            if (uc < 0x20 || uc == 0x7F)
+            if (IsControlByte(uc))
             {
                 char szEscape[8];
                 snprintf(szEscape, sizeof szEscape, "\\x%02x", uc);
@@ -101,37 +170,27 @@ std::string EscapeText(const std::string& str)
             else
                 strOut += c;
         }
+        ++i;
     }
     return strOut;
 }
 
 bool HasControlCharacters(const std::string& str)
 {
-    for (const char c : str)
+    for (size_t i = 0; i < str.size();)
     {
-        const unsigned char uc = static_cast<unsigned char>(c);
-        if (uc < 0x20 || uc == 0x7F)
+        const unsigned char uc = static_cast<unsigned char>(str[i]);
+        if (uc < 0x80)
+        {
+            if (IsControlByte(uc))
+                return true;
+            ++i;
+            continue;
+        }
+        char32_t chUnsafe = 0;
+        i += NextCharacter(str.c_str() + i, chUnsafe);
+        if (chUnsafe != 0)
             return true;
     }
     return false;
-}
-
-std::string UserKeyFilePath()
-{
-    const char* pszData = getenv("XDG_DATA_HOME");
-    std::string strData = pszData != nullptr && pszData[0] == '/' ? pszData : "";
-    if (strData.empty())
-    {
-        const char* pszHome = getenv("HOME");
-        if (pszHome == nullptr || pszHome[0] == '\0')
-            return std::string();
-        strData = std::string(pszHome) + "/.local/share";
-    }
-    return strData + "/win32/dpapi.key";
-}
-
-std::string SealedWithOtherKeyReason()
-{
-    return "the password was sealed with another key (looked for the key in " +
-           EscapeText(UserKeyFilePath()) + ")";
 }

@@ -13,17 +13,17 @@ std::string DescribeStationError(DWORD dwError);
 // "write"), from the code they left; the busy lock gets a message of its own.
 std::string DescribeStationFileFailure(const char* pszDoing, DWORD dwError);
 
-// The text with every C0 control character and DEL written as an escape (\n, \r, \t, \x1b, ...)
-// and a backslash doubled, so that text from a file can neither forge lines of output nor send
-// the terminal a control sequence. Every other byte passes unchanged.
+// Why a stored password cannot be opened: it was sealed with a key that is not the user's key
+// file, which is named (escaped) as the host looked for it.
+std::string SealedWithOtherKeyReason();
+
+// The text with every C0 control character and DEL written as an escape (\n, \r, \t, \x1b, ...),
+// every C1 control and bidirectional override or isolate as \u and four hex digits (\u202e),
+// and a backslash doubled, so that text from a file or a server can neither forge lines of
+// output nor send the terminal a control sequence nor reorder what it shows. The characters
+// are those of the system code page, decoded: a double-byte character passes whole, its trail
+// byte never taken for a backslash. Every other byte passes unchanged.
 std::string EscapeText(const std::string& str);
 
-// True when the text holds a C0 control character or DEL.
+// True when the text holds a character EscapeText would escape other than the backslash.
 bool HasControlCharacters(const std::string& str);
-
-// Why a password that is needed cannot be given: it was sealed with a key this user does not
-// have. Names the key file the host looked for.
-std::string SealedWithOtherKeyReason();
-// The protection key file the platform looks for: $XDG_DATA_HOME (else ~/.local/share)
-// /win32/dpapi.key; empty when no home is known.
-std::string UserKeyFilePath();

@@ -163,15 +163,17 @@ TEST_F(ManagerTest, ApplyWithoutAStationSelectedDoesNothing)
         });
 }
 
-// A stored password that this user's key cannot open shows as empty. An Apply that did not
-// touch it keeps it as it was stored, so that the file, written again, still holds it; typing
-// a password replaces it.
+// A stored password that this user's key cannot open shows as empty, and the user is told once
+// per run, naming the key file looked for. An Apply that did not touch it keeps it as it was
+// stored, so that the file, written again, still holds it; typing a password replaces it.
 TEST_F(ManagerTest, ApplyKeepsAPasswordItCouldNotOpenUnlessReplaced)
 {
-    WriteStations({kAlpha, kGamma}, "alpha");
+    const StationFields kBeta = {"beta", "b.example", 21, "ann", "pw2", "", FALSE};
+    WriteStations({kAlpha, kBeta, kGamma}, "alpha");
     // Another key: the sealed password of the file can no longer be opened.
     std::filesystem::remove_all(m_home.DataDir());
     const std::string strBefore = ReadFileBytes(m_home.StationFile());
+    m_boxes.m_answers = {IDOK};
     Run(
         [&]
         {
@@ -180,14 +182,31 @@ TEST_F(ManagerTest, ApplyKeepsAPasswordItCouldNotOpenUnlessReplaced)
             EXPECT_TRUE(m_dlg.OnApply());
             ASSERT_TRUE(Tree().SerializeStations(FALSE));
             EXPECT_EQ(ReadFileBytes(m_home.StationFile()), strBefore);
+            // Only a save that seals a new password makes a key file.
+            EXPECT_FALSE(std::filesystem::exists(m_home.DataDir() + "/win32/dpapi.key"));
 
-            ::SetFocus(Ctl(IDC_PASSWORD));
-            m_display.Text("new");
+            // Another such station says nothing more.
+            Tree().SelectItem(Item("beta"));
+            EXPECT_EQ(Text(IDC_PASSWORD), "");
+            Tree().SelectItem(Item("alpha"));
             Check(
                 [&]
                 {
-                    EXPECT_TRUE(m_dlg.OnApply());
-                    EXPECT_EQ(ToStd(FindStation(Tree(), "alpha")->m_strPassword), "new");
+                    ASSERT_EQ(m_boxes.m_shown.size(), 1u);
+                    const std::string& strText = m_boxes.m_shown[0].strText;
+                    EXPECT_NE(strText.find("sealed with another key"), std::string::npos)
+                        << strText;
+                    EXPECT_NE(strText.find(m_home.DataDir() + "/win32/dpapi.key"),
+                              std::string::npos)
+                        << strText;
+                    ::SetFocus(Ctl(IDC_PASSWORD));
+                    m_display.Text("new");
+                    Check(
+                        [&]
+                        {
+                            EXPECT_TRUE(m_dlg.OnApply());
+                            EXPECT_EQ(ToStd(FindStation(Tree(), "alpha")->m_strPassword), "new");
+                        });
                 });
         });
 }

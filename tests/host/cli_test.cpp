@@ -675,6 +675,7 @@ TEST_F(HostCli, CorvaneExecIsTheDefaultCommandAndNotPassedOn)
         {"the default", strShow, {}, 0, "Home|unset\n"},
         {"an --exec given wins", strShow, {"--exec", "echo given"}, 0, "given\n"},
         {"an empty value is none", "", {}, 1, ""},
+        {"a TLS option asks for the host's own connection", strShow, {"--tls", "auto"}, 1, ""},
         {"no default", std::nullopt, {}, 1, ""},
         {"connect from the command", strAgain, {}, 1, "outer\n"},
     };

@@ -82,6 +82,13 @@ private:
     const char* m_pszName;
 };
 
+std::string ClearTextWarning(const std::string& strShownName)
+{
+    return "corvane-host: warning: the password of " + strShownName +
+           " goes to the server in clear text, as it offers no TLS (--tls require refuses such "
+           "a server)\n";
+}
+
 class HostConnect : public ::testing::Test
 {
 protected:
@@ -136,8 +143,10 @@ TEST_F(HostConnect, LogsInAndListsTheStartingDirectory)
         const RunResult r = RunHost({"connect", c.station.strName});
         EXPECT_EQ(r.nExit, 0) << c.station.strName << ": " << r.strErr;
         EXPECT_EQ(SortedLines(r.strOut), c.arrFiles) << c.station.strName;
-        EXPECT_EQ(r.strErr, "connected to " + c.strShownName + " (ftp://" + c.strShownUser +
-                                "@127.0.0.1:" + std::to_string(Port()) + "/)\n");
+        // The server offers no TLS: a password that goes in clear text is told of.
+        const std::string strWarning = c.station.nAnonymous ? "" : ClearTextWarning(c.strShownName);
+        EXPECT_EQ(r.strErr, strWarning + "connected to " + c.strShownName + " (ftp://" +
+                                c.strShownUser + "@127.0.0.1:" + std::to_string(Port()) + "/)\n");
         EXPECT_EQ(r.strOut.find(kPassword), std::string::npos);
         EXPECT_EQ(r.strErr.find(kPassword), std::string::npos);
     }
@@ -186,8 +195,11 @@ TEST_F(HostConnect, FailuresNameTheStationAndTheReason)
         arrArgs.insert(arrArgs.end(), c.arrOptions.begin(), c.arrOptions.end());
         const RunResult r = RunHost(arrArgs);
         EXPECT_EQ(r.nExit, 1) << c.station.strName;
-        EXPECT_EQ(r.strErr, "corvane-host: cannot connect to " + c.station.strName + ": " +
-                                c.strReason + "\n");
+        // Those refused at login had sent their password, in clear text.
+        const std::string strWarning =
+            c.strReason.starts_with("login denied") ? ClearTextWarning(c.station.strName) : "";
+        EXPECT_EQ(r.strErr, strWarning + "corvane-host: cannot connect to " + c.station.strName +
+                                ": " + c.strReason + "\n");
         EXPECT_EQ(r.strOut, "") << c.station.strName;
         EXPECT_EQ(r.strErr.find(c.station.strPassword), std::string::npos);
     }
@@ -312,6 +324,13 @@ TEST_F(HostConnect, OptionsAreCheckedBeforeAnythingRuns)
         {{"--timeout", ""}, strTimeout},
         {{"--timeout", "99999999999999999999"}, strTimeout},
         {{"--exec", ""}, "--exec needs a command"},
+        {{"--tls", "maybe"}, "--tls takes auto or require"},
+        {{"--trust", "SHA256:short"},
+         "--trust takes nothing or a key as SHA256: and 44 characters of base64"},
+        {{"--trust=sha256:" + std::string(43, 'A') + "="},
+         "--trust takes nothing or a key as SHA256: and 44 characters of base64"},
+        {{"--cacert", ""}, "--cacert needs a file"},
+        {{"--exec", "true", "--trust"}, "--trust does not go with --exec"},
         {{"--port", "21"}, "option '--port' does not go with connect"},
     };
     for (const Case& c : cases)
@@ -319,7 +338,7 @@ TEST_F(HostConnect, OptionsAreCheckedBeforeAnythingRuns)
         std::vector<std::string> arrArgs = {"connect", "Home"};
         arrArgs.insert(arrArgs.end(), c.arrOptions.begin(), c.arrOptions.end());
         const RunResult r = RunHost(arrArgs);
-        EXPECT_EQ(r.nExit, 2) << c.arrOptions[1];
+        EXPECT_EQ(r.nExit, 2) << c.arrOptions.back();
         EXPECT_EQ(r.strErr,
                   "corvane-host: " + c.strProblem + "; see 'corvane-host help connect'\n");
         EXPECT_EQ(r.strOut, "");

@@ -826,3 +826,35 @@ TEST_F(HostImport, AFileSizeLimitIsAFailedWriteNotTheEnd)
 }
 
 } // namespace
+
+namespace
+{
+
+// A station file moved without its key: where a password is needed it is an error that names
+// the key file, never an empty password, and nothing makes a new key.
+TEST_F(HostImport, APasswordSealedWithAnotherKeyIsToldWhereItIsNeeded)
+{
+    Add("sealed", "s.example", "u", "secret");
+    Add("open", "o.example", "u", "");
+    const std::string strKey = m_home.DataDir() + "/win32/dpapi.key";
+    fs::remove_all(m_home.DataDir());
+    const std::string strReason =
+        "the password was sealed with another key; looked for it in " + strKey;
+
+    const RunResult show = RunHost({"show", "sealed", "--password"});
+    EXPECT_EQ(show.nExit, 1);
+    EXPECT_EQ(show.strErr, "corvane-host: cannot show the password of 'sealed': " + strReason + "\n");
+    EXPECT_EQ(show.strOut, "");
+
+    const std::string strOut = m_home.Root() + "/out.netrc";
+    const RunResult exported = RunHost({"export", "netrc", strOut, "--with-passwords"});
+    EXPECT_EQ(exported.nExit, 1);
+    EXPECT_EQ(exported.strErr, "skipped 'sealed': " + strReason + "\n1 exported to " + strOut +
+                                   ", 1 skipped\n");
+    EXPECT_EQ(ReadFileBytes(strOut), "machine o.example login u\n");
+    // Without passwords nothing needs opening.
+    EXPECT_EQ(RunHost({"export", "netrc", "-"}).nExit, 0);
+    EXPECT_FALSE(fs::exists(strKey));
+}
+
+} // namespace

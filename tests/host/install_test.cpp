@@ -134,13 +134,14 @@ TEST_F(Installed, RunsFromItsPrefixWithItsOwnLibraries)
 
 TEST_F(Installed, TheManPageRenders)
 {
-    const CShellResult r = Shell("MANWIDTH=80 MANPAGER=cat man --warnings -l " +
-                                     Quoted(s_strPrefix + "/share/man/man1/corvane-host.1"),
-                                 true);
+    const std::string strErrors = s_pHome->Root() + "/man.err";
+    const CShellResult r =
+        Shell("MANWIDTH=80 MANPAGER=cat man --warnings -l " +
+              Quoted(s_strPrefix + "/share/man/man1/corvane-host.1") + " 2>" + Quoted(strErrors));
     EXPECT_EQ(r.nExit, 0) << r.strOut;
     EXPECT_EQ(r.strOut.rfind("CORVANE-HOST(1)", 0), 0u) << r.strOut;
     // Nothing on standard error: groff's warnings would be there.
-    EXPECT_EQ(r.strOut.find("warning"), std::string::npos) << r.strOut;
+    EXPECT_EQ(ReadFileBytes(strErrors), "");
     for (const char* pszPart :
          {"SYNOPSIS", "COMMANDS", "OPTIONS", "FILES", "ENVIRONMENT", "EXIT STATUS", "EXAMPLES",
           "CORVANE_EXEC", "--password-stdin", "corvane-host import FORMAT FILE"})

@@ -143,13 +143,27 @@ TEST_F(ManageConnect, ConnectLogsInAndListsTheServersFiles)
         std::string strErr;
     };
     const std::string strPort = std::to_string(Port());
+    // The server offers no TLS: a password that goes in clear text is told of.
+    auto warning = [](const std::string& strName)
+    {
+        return "corvane-host: warning: the password of " + strName +
+               " goes to the server in clear text, as it offers no TLS (--tls require refuses "
+               "such a server)\n";
+    };
     const Case cases[] = {
         {"Home",
          0,
          "",
          0,
          {"alpha.txt", "beta.txt"},
-         "connected to Home (ftp://alice@127.0.0.1:" + strPort + "/)\n"},
+         warning("Home") + "connected to Home (ftp://alice@127.0.0.1:" + strPort + "/)\n"},
+        {"Home",
+         0,
+         " --tls require",
+         1,
+         {},
+         "corvane-host: cannot connect to Home: the server offers no TLS and --tls require was "
+         "given; nothing was sent\n"},
         // The stored account stays unused: an anonymous station logs in as anonymous.
         {"Public",
          1,
@@ -162,7 +176,8 @@ TEST_F(ManageConnect, ConnectLogsInAndListsTheServersFiles)
          "",
          1,
          {},
-         "corvane-host: cannot connect to Wrong: login denied for user 'alice'\n"},
+         warning("Wrong") +
+             "corvane-host: cannot connect to Wrong: login denied for user 'alice'\n"},
     };
     for (const Case& c : cases)
     {

@@ -88,6 +88,38 @@ TEST_F(Exports, AnAddedStationGivesBackWhatWasPassed)
     EXPECT_EQ(info.password, "p\xC3\xA4ss");
 }
 
+// A password sealed with a key that is not the user's reads as empty, the rest of the station as
+// stored, and the last error tells it from an empty password; asked without the password, the
+// station reads as ever. No key file is made by any of it.
+TEST_F(Exports, APasswordSealedWithAnotherKeyIsToldApart)
+{
+    ASSERT_TRUE(m.pfnAdd("sealed", "h.example", 21, "joe", "secret", ""));
+    const std::string strKey = home.DataDir() + "/win32/dpapi.key";
+    for (const bool bKeyReplaced : {false, true})
+    {
+        SCOPED_TRACE(bKeyReplaced ? "another key" : "no key");
+        std::filesystem::remove(strKey);
+        if (bKeyReplaced)
+        {
+            ASSERT_TRUE(WriteFileBytes(strKey, std::string(32, '\x11')));
+            ASSERT_EQ(chmod(strKey.c_str(), 0600), 0);
+        }
+        SetLastError(0);
+        const StationInfo info = GetInfo("sealed");
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DECRYPTION_FAILED));
+        ASSERT_TRUE(info.found);
+        EXPECT_EQ(info.ip, "h.example");
+        EXPECT_EQ(info.user, "joe");
+        EXPECT_EQ(info.password, "");
+        EXPECT_EQ(std::filesystem::exists(strKey), bKeyReplaced);
+
+        char szIP[FTPINFO_FIELD_BUFFER], szUser[FTPINFO_FIELD_BUFFER];
+        int nPort = 0;
+        m.pfnInfo("sealed", szIP, &nPort, szUser, nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    }
+}
+
 TEST_F(Exports, AnAnonymousStationHidesItsAccount)
 {
     const std::string file =

@@ -131,6 +131,58 @@ TEST_F(StoreHardening, ALinkedStationFileIsSavedThroughItsLink)
     EXPECT_FALSE(fs::exists(strLinked + ".new"));
 }
 
+// A link whose file is missing is saved through as a live one: its target is made, each link
+// of a chain read from its own directory, and the lock stays beside the station file's name.
+TEST_F(StoreHardening, ADanglingLinkGetsItsTargetMade)
+{
+    const std::string strElsewhere = home.Root() + "/elsewhere";
+    const std::string strChain = home.Root() + "/chain";
+    fs::create_directories(strElsewhere);
+    fs::create_directories(strChain);
+    struct Case
+    {
+        const char* pszName;
+        std::string strLink;   // what the station file's link says
+        std::string strTarget; // the file the save must make
+    };
+    const Case cases[] = {
+        {"absolute", strElsewhere + "/abs.dat", strElsewhere + "/abs.dat"},
+        {"relative to the link", "../elsewhere/rel.dat", strElsewhere + "/rel.dat"},
+        {"a chain", "../chain/next", strChain + "/end.dat"},
+    };
+    fs::create_symlink("end.dat", strChain + "/next");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        fs::remove(home.StationFile());
+        fs::create_symlink(c.strLink, home.StationFile());
+        const std::string strFile = SaveOne("s");
+        EXPECT_TRUE(fs::is_symlink(home.StationFile()));
+        EXPECT_EQ(fs::read_symlink(home.StationFile()), c.strLink);
+        EXPECT_FALSE(strFile.empty());
+        EXPECT_EQ(ReadFileBytes(c.strTarget), strFile);
+        EXPECT_TRUE(fs::exists(home.StationFile() + ".lock"));
+        EXPECT_FALSE(fs::exists(c.strTarget + ".lock"));
+        EXPECT_FALSE(fs::exists(c.strTarget + ".new"));
+    }
+}
+
+TEST_F(StoreHardening, ALinkThatLoopsIsReportedAndLeftAsItIs)
+{
+    const std::string strOther = home.ZarvoDir() + "/other";
+    fs::create_symlink("other", home.StationFile());
+    fs::create_symlink("ftpstation.dat", strOther);
+    CFTPTreeCtrl store;
+    EXPECT_FALSE(store.SerializeStations(TRUE));
+    EXPECT_EQ(store.GetLoadError(), static_cast<DWORD>(ERROR_CANT_RESOLVE_FILENAME));
+    CFTPTreeCtrl writer;
+    PutStation(writer, {.name = "s", .ip = "h", .port = 21});
+    EXPECT_FALSE(writer.SerializeStations(FALSE));
+    EXPECT_EQ(writer.GetSaveError(), static_cast<DWORD>(ERROR_CANT_RESOLVE_FILENAME));
+    EXPECT_EQ(fs::read_symlink(home.StationFile()), "other");
+    EXPECT_EQ(fs::read_symlink(strOther), "ftpstation.dat");
+}
+
 TEST_F(StoreHardening, ReadersShareTheFileAndWritersMakeTheDirectory)
 {
     fs::remove_all(home.ZarvoDir());

@@ -4,6 +4,8 @@
 // never repaired or replaced: that is the user's to look at.
 #include "keystore.h"
 
+#include <dpapi.h>
+
 #include "../kernel/error.h"
 #include "../kernel/fdio.h"
 
@@ -281,16 +283,23 @@ struct CKeyHoldState
 
 thread_local CKeyHoldState t_hold;
 
-std::shared_ptr<const detail::CProtectionKey> LookUpUserKey();
+std::shared_ptr<const detail::CProtectionKey> LookUpUserKey(bool bCreate);
 
 } // namespace
 
-std::shared_ptr<const CProtectionKey> GetUserKey()
+std::string UserKeyPath()
+{
+    const std::string strData = DataDirectory();
+    return strData.empty() ? std::string() : strData + "/win32/dpapi.key";
+}
+
+std::shared_ptr<const CProtectionKey> GetUserKey(bool bCreate)
 {
     if (t_hold.m_nDepth == 0)
-        return LookUpUserKey();
+        return LookUpUserKey(bCreate);
+    // A hold that has found no key to open with still makes one for the first seal.
     if (!t_hold.m_pKey)
-        t_hold.m_pKey = LookUpUserKey();
+        t_hold.m_pKey = LookUpUserKey(bCreate);
     return t_hold.m_pKey;
 }
 
@@ -307,21 +316,38 @@ extern "C" void CryptReleaseUserKey(void)
         detail::t_hold.m_pKey.reset();
 }
 
+extern "C" DWORD CryptGetUserKeyFileName(LPSTR lpszPath, DWORD cchPath)
+{
+    const std::string strPath = detail::UserKeyPath();
+    if (strPath.empty())
+    {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return 0;
+    }
+    if (lpszPath == nullptr || cchPath <= strPath.size())
+    {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return static_cast<DWORD>(strPath.size() + 1);
+    }
+    memcpy(lpszPath, strPath.data(), strPath.size() + 1);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(strPath.size());
+}
+
 namespace detail
 {
 namespace
 {
 
-std::shared_ptr<const CProtectionKey> LookUpUserKey()
+std::shared_ptr<const CProtectionKey> LookUpUserKey(bool bCreate)
 {
-    const std::string strData = DataDirectory();
-    if (strData.empty())
+    const std::string strPath = UserKeyPath();
+    if (strPath.empty())
     {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return nullptr;
     }
-    const std::string strDir = strData + "/win32";
-    const std::string strPath = strDir + "/dpapi.key";
+    const std::string strDir = strPath.substr(0, strPath.rfind('/'));
 
     CKeyCache& cache = Cache();
     struct stat st;
@@ -329,6 +355,12 @@ std::shared_ptr<const CProtectionKey> LookUpUserKey()
     if (!bExists && errno != ENOENT)
     {
         FailFromErrno();
+        return nullptr;
+    }
+    // Only sealing makes a key: a key made to open with could open nothing sealed before it.
+    if (!bExists && !bCreate)
+    {
+        SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
     if (bExists)

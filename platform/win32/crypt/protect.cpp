@@ -205,7 +205,7 @@ extern "C" BOOL CryptProtectData(DATA_BLOB* pDataIn, LPCWSTR szDataDescr,
     if (arrDescr.size() > kMaxBlob || nBlob > kMaxBlob)
         return Fail(ERROR_INVALID_PARAMETER);
 
-    const std::shared_ptr<const detail::CProtectionKey> pKey = detail::GetUserKey();
+    const std::shared_ptr<const detail::CProtectionKey> pKey = detail::GetUserKey(true);
     if (!pKey)
         return FALSE;
 
@@ -253,7 +253,7 @@ extern "C" BOOL CryptUnprotectData(DATA_BLOB* pDataIn, LPWSTR* ppszDataDescr,
     const unsigned char* pSealed = pNonce + kNonceSize;
     const size_t nSealed = nBlob - nHead - kNonceSize;
 
-    const std::shared_ptr<const detail::CProtectionKey> pKey = detail::GetUserKey();
+    const std::shared_ptr<const detail::CProtectionKey> pKey = detail::GetUserKey(false);
     if (!pKey)
         return FALSE;
 

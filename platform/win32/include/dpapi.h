@@ -36,7 +36,8 @@ BOOL CryptProtectData(DATA_BLOB* pDataIn, LPCWSTR szDataDescr, DATA_BLOB* pOptio
                       PVOID pvReserved, CRYPTPROTECT_PROMPTSTRUCT* pPromptStruct, DWORD dwFlags,
                       DATA_BLOB* pDataOut);
 // Fails with ERROR_INVALID_DATA (and writes nothing) when the blob was changed, was sealed
-// with another key or the entropy differs. *ppszDataDescr, when asked for, is the description
+// with another key or the entropy differs, and with ERROR_FILE_NOT_FOUND when the user has no
+// key file: opening never makes one, only sealing does. *ppszDataDescr, when asked for, is the description
 // (empty when there was none), freed with LocalFree.
 BOOL CryptUnprotectData(DATA_BLOB* pDataIn, LPWSTR* ppszDataDescr, DATA_BLOB* pOptionalEntropy,
                         PVOID pvReserved, CRYPTPROTECT_PROMPTSTRUCT* pPromptStruct,
@@ -47,6 +48,12 @@ BOOL CryptUnprotectData(DATA_BLOB* pDataIn, LPWSTR* ppszDataDescr, DATA_BLOB* pO
 // key. For callers that seal or open many blobs in one go (a whole station file).
 void CryptHoldUserKey(void);
 void CryptReleaseUserKey(void);
+
+// Platform addition. The path of the user's key file as the environment names it now, whether
+// or not the file exists, like GetFinalPathNameByHandleA: its length without the terminating
+// zero, or when the buffer is too small the size it needs with the zero (ERROR_INSUFFICIENT_BUFFER);
+// 0 with ERROR_PATH_NOT_FOUND when no data directory is named.
+DWORD CryptGetUserKeyFileName(LPSTR lpszPath, DWORD cchPath);
 
 #ifdef __cplusplus
 }

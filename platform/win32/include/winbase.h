@@ -55,6 +55,7 @@ extern "C" {
 #define ERROR_BAD_FILE_TYPE 222L
 #define ERROR_NOT_FOUND 1168L
 #define ERROR_ENCRYPTION_FAILED 6000L
+#define ERROR_DECRYPTION_FAILED 6001L
 #define ERROR_CANT_RESOLVE_FILENAME 1921L
 
 DWORD GetLastError(void);
@@ -135,6 +136,12 @@ DWORD GetFileType(HANDLE hFile);
 #define FILE_NAME_NORMALIZED 0x0
 DWORD GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD cchFilePath,
                                 DWORD dwFlags);
+// Platform addition. The path that writing to lpszPath reaches: lpszPath itself unless it is a
+// symbolic link, else the end of its chain of links, each target taken from its own link's
+// directory, whether or not that end exists yet (a dangling link's target is where a new file
+// goes). The result is as for GetFinalPathNameByHandleA; a chain longer than the system follows
+// (a loop) fails with ERROR_CANT_RESOLVE_FILENAME.
+DWORD GetLinkTargetPathA(LPCSTR lpszPath, LPSTR lpszTargetPath, DWORD cchTargetPath);
 // Directories created here are private to the user (mode 0700).
 BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 

@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -739,6 +740,69 @@ extern "C"
         lpszFilePath[nLength] = '\0';
         SetLastError(ERROR_SUCCESS);
         return static_cast<DWORD>(nLength);
+    }
+
+    DWORD GetLinkTargetPathA(LPCSTR lpszPath, LPSTR lpszTargetPath, DWORD cchTargetPath)
+    {
+        if (!IsValidName(lpszPath))
+        {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return 0;
+        }
+        // The kernel follows 40 links in one path; the C library's sysconf does not say.
+        const long nSystemLimit = sysconf(_SC_SYMLOOP_MAX);
+        const long nMaxLinks = nSystemLimit > 0 ? nSystemLimit : 40;
+        std::string strPath = lpszPath;
+        for (long nLinks = 0;; ++nLinks)
+        {
+            struct stat st;
+            if (lstat(strPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+                break;
+            if (nLinks == nMaxLinks)
+            {
+                SetLastError(ERROR_CANT_RESOLVE_FILENAME);
+                return 0;
+            }
+            std::string strTarget(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+            const ssize_t nLength = readlink(strPath.c_str(), strTarget.data(), strTarget.size());
+            if (nLength < 0)
+            {
+                FailErrno();
+                return 0;
+            }
+            // Grown between the look and the read: read it again.
+            if (static_cast<size_t>(nLength) >= strTarget.size())
+            {
+                --nLinks;
+                continue;
+            }
+            strTarget.resize(static_cast<size_t>(nLength));
+            if (strTarget.empty())
+            {
+                SetLastError(ERROR_PATH_NOT_FOUND);
+                return 0;
+            }
+            if (strTarget.front() != '/')
+            {
+                const size_t nSlash = strPath.rfind('/');
+                if (nSlash != std::string::npos)
+                    strTarget = strPath.substr(0, nSlash + 1) + strTarget;
+            }
+            strPath = std::move(strTarget);
+            if (strPath.size() >= PATH_MAX)
+            {
+                SetLastError(ERROR_FILENAME_EXCED_RANGE);
+                return 0;
+            }
+        }
+        if (lpszTargetPath == nullptr || cchTargetPath <= strPath.size())
+        {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return static_cast<DWORD>(strPath.size()) + 1;
+        }
+        memcpy(lpszTargetPath, strPath.c_str(), strPath.size() + 1);
+        SetLastError(ERROR_SUCCESS);
+        return static_cast<DWORD>(strPath.size());
     }
 
     DWORD GetFileAttributesA(LPCSTR lpFileName)

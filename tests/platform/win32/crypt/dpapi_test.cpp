@@ -206,12 +206,17 @@ TEST(DataProtection, AnotherUsersKeyCannotOpen)
     ASSERT_TRUE(sealed);
     {
         CTempHome other;
+        // Without a key of its own the user can open nothing, and trying makes no key.
         SetLastError(0);
         EXPECT_FALSE(Unprotect(*sealed));
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        EXPECT_EQ(Snapshot(KeyPath(other)), "missing");
         const std::optional<Bytes> theirs = Protect(clear);
         ASSERT_TRUE(theirs);
         EXPECT_EQ(Unprotect(*theirs), clear);
+        SetLastError(0);
+        EXPECT_FALSE(Unprotect(*sealed));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
     }
     // Back home, the first key again.
     EXPECT_EQ(Unprotect(*sealed), clear);
@@ -233,10 +238,19 @@ TEST(DataProtection, KeyIsMadePrivately)
     // Nothing left over from making it.
     EXPECT_EQ(DirEntries(KeyDir(home)), std::vector<std::string>{"dpapi.key"});
 
+    char szPath[4096];
+    EXPECT_EQ(CryptGetUserKeyFileName(szPath, sizeof szPath), KeyPath(home).size());
+    EXPECT_EQ(szPath, KeyPath(home));
+    EXPECT_EQ(CryptGetUserKeyFileName(szPath, static_cast<DWORD>(KeyPath(home).size())),
+              KeyPath(home).size() + 1);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+
     // Without XDG_DATA_HOME the key lives under HOME.
     unsetenv("XDG_DATA_HOME");
     ASSERT_TRUE(Protect(ToBytes("x")));
     EXPECT_EQ(ModeOf(home.Root() + "/.local/share/win32/dpapi.key"), 0600u);
+    EXPECT_EQ(CryptGetUserKeyFileName(szPath, sizeof szPath),
+              (home.Root() + "/.local/share/win32/dpapi.key").size());
 }
 
 // A key file as another process of the same user would have left it.
