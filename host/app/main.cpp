@@ -248,8 +248,8 @@ int AddStation(const CStationModule& module, const CCommandLine& cmd)
 // The arguments of edit that can be judged without the module.
 std::string CheckEditArguments(const CCommandLine& cmd)
 {
-    static const char* const kChanges[] = {"name", "ip", "port", "user", "memo", "anonymous",
-                                           "no-anonymous", "password-stdin"};
+    static const char* const kChanges[] = {"name", "ip",        "port",         "user",
+                                           "memo", "anonymous", "no-anonymous", "password-stdin"};
     if (std::none_of(std::begin(kChanges), std::end(kChanges),
                      [&](const char* pszOption) { return cmd.Has(pszOption); }))
         return "edit needs at least one field to change";
@@ -316,9 +316,9 @@ int EditStation(const CStationModule& module, const CCommandLine& cmd)
     {
         const char* pszOption;
         DWORD dwField;
-    } kFields[] = {{"name", FTPFIELD_NAME},         {"ip", FTPFIELD_IP},
-                   {"port", FTPFIELD_PORT},         {"user", FTPFIELD_USERNAME},
-                   {"memo", FTPFIELD_MEMO},         {"password-stdin", FTPFIELD_PASSWORD},
+    } kFields[] = {{"name", FTPFIELD_NAME},           {"ip", FTPFIELD_IP},
+                   {"port", FTPFIELD_PORT},           {"user", FTPFIELD_USERNAME},
+                   {"memo", FTPFIELD_MEMO},           {"password-stdin", FTPFIELD_PASSWORD},
                    {"anonymous", FTPFIELD_ANONYMOUS}, {"no-anonymous", FTPFIELD_ANONYMOUS}};
     for (const auto& field : kFields)
         if (cmd.Has(field.pszOption))

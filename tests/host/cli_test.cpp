@@ -140,10 +140,11 @@ TEST_F(HostCli, PasswordFromStandardInputIsStoredSealedAndShownOnlyOnRequest)
         ASSERT_EQ(added.nExit, 0) << added.strErr;
 
         const RunResult plain = RunHost({"show", strName});
-        EXPECT_EQ(plain.strOut, "address: h\nport: 21\nuser: \nanonymous: no\nmemo: \n") << c.strInput;
+        EXPECT_EQ(plain.strOut, "address: h\nport: 21\nuser: \nanonymous: no\nmemo: \n")
+            << c.strInput;
         const RunResult revealed = RunHost({"show", strName, "--password"});
-        EXPECT_EQ(revealed.strOut,
-                  "address: h\nport: 21\nuser: \npassword: " + c.strPassword + "\nanonymous: no\nmemo: \n")
+        EXPECT_EQ(revealed.strOut, "address: h\nport: 21\nuser: \npassword: " + c.strPassword +
+                                       "\nanonymous: no\nmemo: \n")
             << c.strInput;
 
         if (!c.strPassword.empty())
@@ -557,12 +558,11 @@ TEST_F(HostCli, EditChangesTheGivenFieldsAndKeepsTheRest)
          1,
          "corvane-host: a station named 'other' already exists\n",
          ""},
-        {{"edit", "site", "--name", "SITE", "--ip", "new.example"},
+        {{"edit", "site", "--name", "SITE", "--ip", "new.example"}, std::nullopt, 0, "", ""},
+        {{"edit", "site", "--port", "21"},
          std::nullopt,
-         0,
-         "",
-         ""},
-        {{"edit", "site", "--port", "21"}, std::nullopt, 1, "corvane-host: no station named 'site'\n",
+         1,
+         "corvane-host: no station named 'site'\n",
          ""},
         {{"edit", "SITE", "--anonymous"},
          std::nullopt,
@@ -593,13 +593,12 @@ TEST_F(HostCli, EditChangesTheGivenFieldsAndKeepsTheRest)
     EXPECT_EQ(List(), "other\nSITE\n");
 
     const std::string strBefore = ReadFileBytes(m_home.StationFile());
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"edit", "SITE"},
-          {"edit", "SITE", "--port", "0"},
-          {"edit", "SITE", "--anonymous", "--no-anonymous"},
-          {"edit", "SITE", "--anonymous", "--user", "u"},
-          {"edit", "SITE", "--name", ""},
-          {"edit", "SITE", "--ip", "a\nb"}})
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"edit", "SITE"},
+                                                 {"edit", "SITE", "--port", "0"},
+                                                 {"edit", "SITE", "--anonymous", "--no-anonymous"},
+                                                 {"edit", "SITE", "--anonymous", "--user", "u"},
+                                                 {"edit", "SITE", "--name", ""},
+                                                 {"edit", "SITE", "--ip", "a\nb"}})
     {
         const RunResult r = RunHost(args);
         EXPECT_EQ(r.nExit, 2) << args[2] << ": " << r.strErr;

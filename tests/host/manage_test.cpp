@@ -237,12 +237,12 @@ public:
     }
     bool Select(const std::string& strStation)
     {
-        return Click(strStation) && WaitUntil(
-                                        [&] {
-                                            return RowOf(m_tmux, "Site Name:")
-                                                       .find("[" + strStation + " ") !=
-                                                   std::string::npos;
-                                        });
+        return Click(strStation) &&
+               WaitUntil(
+                   [&] {
+                       return RowOf(m_tmux, "Site Name:").find("[" + strStation + " ") !=
+                              std::string::npos;
+                   });
     }
     // Types into the field after strLabel and applies.
     bool TypeAndApply(const std::string& strLabel, const std::string& strText)
@@ -306,9 +306,10 @@ TEST_F(ManageInTmux, AnAddMeetingTheCommandLinesAddInOtherLetterCase)
         ASSERT_TRUE(tmux.WaitForScreen("FTP Station Name:")) << tmux.Screen();
         tmux.Type(strName);
         tmux.Press("Enter");
-        ASSERT_TRUE(WaitUntil([&] {
-            return RowOf(tmux, "Site Name:").find("[" + strName + " ") != std::string::npos;
-        })) << tmux.Screen();
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            { return RowOf(tmux, "Site Name:").find("[" + strName + " ") != std::string::npos; }))
+            << tmux.Screen();
         ASSERT_TRUE(manager.TypeAndApply("IP Address:", "mine.example")) << tmux.Screen();
     };
     addHere("Foo");
@@ -335,9 +336,9 @@ TEST_F(ManageInTmux, AnAddMeetingTheCommandLinesAddInOtherLetterCase)
     ASSERT_TRUE(tmux2.WaitForScreen("FTP Station Name:")) << tmux2.Screen();
     tmux2.Type("Bar");
     tmux2.Press("Enter");
-    ASSERT_TRUE(WaitUntil([&] {
-        return RowOf(tmux2, "Site Name:").find("[Bar ") != std::string::npos;
-    })) << tmux2.Screen();
+    ASSERT_TRUE(
+        WaitUntil([&] { return RowOf(tmux2, "Site Name:").find("[Bar ") != std::string::npos; }))
+        << tmux2.Screen();
     ASSERT_TRUE(ending.TypeAndApply("IP Address:", "mine.example")) << tmux2.Screen();
     ASSERT_EQ(RunHost({"add", "bar", "--ip", "cli.example"}).nExit, 0);
     const pid_t pid = tmux2.ProgramPid();
