@@ -382,10 +382,7 @@ TEST_F(ManageInTmux, CloseUnderAFileSizeLimit)
     ASSERT_TRUE(tmux.WaitForScreen("Close without saving?")) << tmux.Screen();
     tmux.Press("y");
     ASSERT_TRUE(tmux.WaitForScreen("manage-exit=0")) << tmux.Screen();
-    tmux.Type(HostPath() + " add zz --ip z.example </dev/null; echo add-exit=$?");
-    tmux.Press("Enter");
-    ASSERT_TRUE(tmux.WaitForScreen("add-exit=1")) << tmux.Screen();
-    EXPECT_NE(tmux.Screen().find("the disk is full"), std::string::npos) << tmux.Screen();
+    // The command line under the same limit: HostImport.AFileSizeLimitIsAFailedWriteNotTheEnd.
     EXPECT_EQ(ReadFileBytes(m_home.StationFile()), strFull);
 }
 
