@@ -156,7 +156,8 @@ CFigures Measure(int n, int nRuns)
         const std::string strOut = Home().root + "/exported.xml";
         arrExport.push_back(
             Run({strHost, "export", "filezilla", strOut, "--force", "--with-passwords"}));
-        arrShow.push_back(Run({strHost, "show", "Clients 5/site-5" + std::string(5 * 7 % 22, 'x')}));
+        arrShow.push_back(
+            Run({strHost, "show", "Clients 5/site-5" + std::string(5 * 7 % 22, 'x')}));
     }
     for (const std::vector<double>* p : {&arrImport, &arrParse, &arrAdd, &arrExport, &arrShow})
         if (std::any_of(p->begin(), p->end(), [](double d) { return d < 0; }))

@@ -595,11 +595,11 @@ BOOL CCorvaneDlg::TellNameClashes()
 {
     if (m_treeFTP.GetNameClashes().empty())
         return FALSE;
-    CString strText = LoadText("IDS_SAVECLASH",
-                               "While the manager was open another program added stations "
-                               "whose names differ only in letter case from names added or "
-                               "renamed here: {names}. Nothing was written; rename the station "
-                               "here and try again.");
+    CString strText =
+        LoadText("IDS_SAVECLASH", "While the manager was open another program added stations "
+                                  "whose names differ only in letter case from names added or "
+                                  "renamed here: {names}. Nothing was written; rename the station "
+                                  "here and try again.");
     strText.Replace("{names}", DescribeClashes(m_treeFTP.GetNameClashes()));
     AfxMessageBox(strText, MB_OK, 0);
     return TRUE;

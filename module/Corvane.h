@@ -165,8 +165,8 @@ extern "C"
     // nothing writes nothing. Returns ERROR_SUCCESS, or why the file could not be read or
     // written: then the file is exactly as it was, and every change reports
     // FTPOUTCOME_NOT_TRIED (the file could not be read) or, when it would have been done,
-    // FTPOUTCOME_FAILED with that code (it could not be written). With FTPBATCH_DRY_RUN the outcomes are decided
-    // against the file as it is and nothing is locked, created or written.
+    // FTPOUTCOME_FAILED with that code (it could not be written). With FTPBATCH_DRY_RUN the
+    // outcomes are decided against the file as it is and nothing is locked, created or written.
     DWORD ApplyFTPStationChanges(DWORD dwFlags, FTPSTATIONCHANGE* pChanges, DWORD nChanges);
     typedef DWORD (*PFN_APPLYFTPSTATIONCHANGES)(DWORD dwFlags, FTPSTATIONCHANGE* pChanges,
                                                 DWORD nChanges);

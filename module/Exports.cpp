@@ -1,6 +1,7 @@
 // The four functions the host calls without a window. Each works on a store of its own that
 // lives for the one call.
 #include "Corvane.h"
+#include "FieldCopy.h"
 
 #include "FTPInfo.h"
 #include "FTPTreeCtrl.h"
@@ -19,23 +20,7 @@ namespace
 // character boundary when it does not fit.
 void CopyField(LPSTR lpszOut, LPCSTR lpszText)
 {
-    const size_t nMax = FTPINFO_FIELD_BUFFER - 1;
-    const size_t nLength = strnlen(lpszText, nMax + 1);
-    size_t nCopy = nLength;
-    if (nLength > nMax)
-    {
-        nCopy = 0;
-        for (LPCSTR p = lpszText; *p != '\0';)
-        {
-            LPCSTR pNext = CharNextA(p);
-            if (pNext == p || static_cast<size_t>(pNext - lpszText) > nMax)
-                break;
-            nCopy = static_cast<size_t>(pNext - lpszText);
-            p = pNext;
-        }
-    }
-    memcpy(lpszOut, lpszText, nCopy);
-    lpszOut[nCopy] = '\0';
+    CopyCutToBuffer(lpszOut, FTPINFO_FIELD_BUFFER, lpszText);
 }
 
 LPCSTR OrEmpty(LPCSTR lpsz)

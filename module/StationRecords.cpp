@@ -1,6 +1,7 @@
 // The two exports for callers that need whole stations or many changes at once: every station
 // from one load, and a batch of changes applied in one locked load and one save.
 #include "Corvane.h"
+#include "FieldCopy.h"
 
 #include "FTPInfo.h"
 #include "FTPTreeCtrl.h"
@@ -24,24 +25,11 @@ DWORD Length(const CString& str)
     return static_cast<DWORD>(str.GetLength());
 }
 
-// Copies the text into the caller's buffer, cut on a character boundary when it does not fit.
+// The name an outcome concerns, into the caller's buffer when it gave one.
 void CopyResultName(FTPSTATIONCHANGE& change, const CString& strName)
 {
-    if (change.lpszResultName == nullptr || change.cchResultName == 0)
-        return;
-    const size_t nMax = change.cchResultName - 1;
-    LPCSTR lpszText = strName;
-    size_t nCopy = 0;
-    for (LPCSTR p = lpszText; *p != '\0';)
-    {
-        LPCSTR pNext = CharNextA(p);
-        if (pNext == p || static_cast<size_t>(pNext - lpszText) > nMax)
-            break;
-        nCopy = static_cast<size_t>(pNext - lpszText);
-        p = pNext;
-    }
-    memcpy(change.lpszResultName, lpszText, nCopy);
-    change.lpszResultName[nCopy] = '\0';
+    if (change.lpszResultName != nullptr && change.cchResultName > 0)
+        CopyCutToBuffer(change.lpszResultName, change.cchResultName, strName);
 }
 
 LPCSTR OrEmpty(LPCSTR lpsz)
@@ -534,8 +522,7 @@ extern "C" DWORD RetriveFTPStationRecords(DWORD dwFlags, FTPRECORDPROC pfnRecord
         });
 }
 
-extern "C" DWORD ApplyFTPStationChanges(DWORD dwFlags, FTPSTATIONCHANGE* pChanges,
-                                        DWORD nChanges)
+extern "C" DWORD ApplyFTPStationChanges(DWORD dwFlags, FTPSTATIONCHANGE* pChanges, DWORD nChanges)
 {
     return Guarded(
         [&]() -> DWORD

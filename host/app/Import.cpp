@@ -81,9 +81,8 @@ public:
     }
     void End(bool bDryRun)
     {
-        std::string strText = std::to_string(m_nAdded) + " added, " +
-                              std::to_string(m_nRenamed) + " renamed, " +
-                              std::to_string(m_nReplaced) + " replaced, " +
+        std::string strText = std::to_string(m_nAdded) + " added, " + std::to_string(m_nRenamed) +
+                              " renamed, " + std::to_string(m_nReplaced) + " replaced, " +
                               std::to_string(m_nSkipped) + " skipped";
         if (bDryRun)
             strText += " (dry run: nothing was written)";
@@ -172,9 +171,9 @@ public:
             change.lpszResultName = arrResults.data() + arrResultAt[i];
             change.cchResultName = static_cast<DWORD>(strlen(change.lpszName) + 32);
         }
-        const DWORD dwError = module.m_pfnApplyFTPStationChanges(
-            bDryRun ? FTPBATCH_DRY_RUN : 0, arrChanges.data(),
-            static_cast<DWORD>(arrChanges.size()));
+        const DWORD dwError =
+            module.m_pfnApplyFTPStationChanges(bDryRun ? FTPBATCH_DRY_RUN : 0, arrChanges.data(),
+                                               static_cast<DWORD>(arrChanges.size()));
         if (dwError != ERROR_SUCCESS)
         {
             const bool bRead =
@@ -259,8 +258,8 @@ private:
             const char* pszWhat;
         };
         const Field fields[] = {
-            {site.m_strName, "the name"},       {site.m_strHost, "the address"},
-            {site.m_strUser, "the user name"},  {site.m_strPassword, "the password"},
+            {site.m_strName, "the name"},      {site.m_strHost, "the address"},
+            {site.m_strUser, "the user name"}, {site.m_strPassword, "the password"},
             {site.m_strMemo, "the comment"},
         };
         // In a UTF-8 code page the texts stand as they are once they are checked.
@@ -353,9 +352,10 @@ int ImportStations(const CStationModule& module, const CCommandLine& cmd)
     {
         for (CSite& site : file.m_arrSites)
             WipePassword(site.m_strPassword);
-        return Fail(strShownPath + ": " +
-                    (error.m_strWhere.empty() ? std::string() : EscapeText(error.m_strWhere) + ": ") +
-                    error.m_strReason + "; nothing was imported");
+        return Fail(
+            strShownPath + ": " +
+            (error.m_strWhere.empty() ? std::string() : EscapeText(error.m_strWhere) + ": ") +
+            error.m_strReason + "; nothing was imported");
     }
 
     // Each site becomes a station the host would take, or is skipped with the reason; the

@@ -369,13 +369,13 @@ TEST_F(HostImport, BadEntriesAreSkippedWithWhereAndWhyAndBadXmlRefusedWhole)
          "skipped 'h' (line 2): 'login' has no value: the file is cut short"},
         {"netrc", strGood + "machine h\npassword \"SECRET and more",
          "skipped 'h' (line 3): a quoted token is not closed: the file is cut short"},
-        {"netrc", "login SECRET\n" + strGood,
-         "skipped (line 1): 'login' comes before any machine"},
+        {"netrc", "login SECRET\n" + strGood, "skipped (line 1): 'login' comes before any machine"},
         {"lftp", "good.example\tftp://good.example/\nx\tftp:///pub\n",
          "skipped 'x' (line 2): the URL has no host"},
         {"lftp", "x\tftp://u:SECRET@h:99999/\ngood.example\tgood.example\n",
          "skipped 'x' (line 1): the port is not a number from 1 to 65535"},
-        {"lftp", "x\ngood.example\tgood.example\n", "skipped 'x' (line 1): the bookmark has no URL"},
+        {"lftp", "x\ngood.example\tgood.example\n",
+         "skipped 'x' (line 1): the bookmark has no URL"},
         {"winscp",
          "[Sessions\\a]\nHostName=h\nFSProtocol=5\nPassword=SECRET\n"
          "[Sessions\\good.example]\nHostName=good.example\nFSProtocol=5\n",
@@ -390,9 +390,8 @@ TEST_F(HostImport, BadEntriesAreSkippedWithWhereAndWhyAndBadXmlRefusedWhole)
         const std::string strPath = WriteInput(c.strText);
         const RunResult r = RunHost({"import", c.pszFormat, strPath, "--dry-run"});
         EXPECT_EQ(r.nExit, 0) << c.strText << "\n" << r.strErr;
-        EXPECT_NE(r.strOut.find(c.strMessage + "\n"), std::string::npos)
-            << c.strText << "\n"
-            << r.strOut;
+        EXPECT_NE(r.strOut.find(c.strMessage + "\n"), std::string::npos) << c.strText << "\n"
+                                                                         << r.strOut;
         EXPECT_NE(r.strOut.find("added 'good.example'\n"), std::string::npos) << r.strOut;
         EXPECT_EQ(r.strOut.find("SECRET"), std::string::npos) << r.strOut;
         EXPECT_EQ(r.strErr.find("SECRET"), std::string::npos) << r.strErr;
@@ -732,12 +731,16 @@ TEST_F(HostImport, AStationAddedMeanwhileIsDecidedUnderTheLock)
     const std::string strPath =
         WriteInput("machine racer.example login a\nmachine other.example login b\n");
     fs::create_directories(m_home.ZarvoDir());
-    const int fdLock = open((m_home.StationFile() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fdLock =
+        open((m_home.StationFile() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fdLock, 0);
     ASSERT_EQ(flock(fdLock, LOCK_EX), 0);
 
     RunResult r;
-    std::thread import([&] { r = RunHost({"import", "netrc", strPath, "--on-conflict", "rename"}); });
+    std::thread import(
+        [&] {
+            r = RunHost({"import", "netrc", strPath, "--on-conflict", "rename"});
+        });
     // Written while the lock is held, as a writer that finishes just then.
     const bool bWritten = WriteFileBytes(m_home.StationFile(), CArchiveBytes()
                                                                    .Str("")
@@ -754,8 +757,8 @@ TEST_F(HostImport, AStationAddedMeanwhileIsDecidedUnderTheLock)
     EXPECT_EQ(r.strOut, "renamed 'racer.example' to 'racer.example (2)'\n"
                         "added 'other.example'\n"
                         "1 added, 1 renamed, 0 replaced, 0 skipped\n");
-    EXPECT_EQ(List(), (std::vector<std::string>{"RACER.example", "racer.example (2)",
-                                                "other.example"}));
+    EXPECT_EQ(List(),
+              (std::vector<std::string>{"RACER.example", "racer.example (2)", "other.example"}));
 }
 
 TEST_F(HostImport, ExportNeverWritesOverTheStationFileOrWhatLivesByIt)
@@ -816,8 +819,7 @@ TEST_F(HostImport, AFileSizeLimitIsAFailedWriteNotTheEnd)
     EXPECT_NE(add.strErr.find("cannot update the station file"), std::string::npos) << add.strErr;
     EXPECT_EQ(ReadFileBytes(m_home.StationFile()), strBefore);
     EXPECT_EQ(exported.nExit, 1) << exported.strErr;
-    EXPECT_NE(exported.strErr.find("cannot write " + strOut), std::string::npos)
-        << exported.strErr;
+    EXPECT_NE(exported.strErr.find("cannot write " + strOut), std::string::npos) << exported.strErr;
     for (const fs::directory_entry& entry : fs::directory_iterator(m_home.Root()))
         EXPECT_EQ(entry.path().filename().string().find(".corvane-export"), std::string::npos)
             << entry.path();
@@ -843,14 +845,15 @@ TEST_F(HostImport, APasswordSealedWithAnotherKeyIsToldWhereItIsNeeded)
 
     const RunResult show = RunHost({"show", "sealed", "--password"});
     EXPECT_EQ(show.nExit, 1);
-    EXPECT_EQ(show.strErr, "corvane-host: cannot show the password of 'sealed': " + strReason + "\n");
+    EXPECT_EQ(show.strErr,
+              "corvane-host: cannot show the password of 'sealed': " + strReason + "\n");
     EXPECT_EQ(show.strOut, "");
 
     const std::string strOut = m_home.Root() + "/out.netrc";
     const RunResult exported = RunHost({"export", "netrc", strOut, "--with-passwords"});
     EXPECT_EQ(exported.nExit, 1);
-    EXPECT_EQ(exported.strErr, "skipped 'sealed': " + strReason + "\n1 exported to " + strOut +
-                                   ", 1 skipped\n");
+    EXPECT_EQ(exported.strErr,
+              "skipped 'sealed': " + strReason + "\n1 exported to " + strOut + ", 1 skipped\n");
     EXPECT_EQ(ReadFileBytes(strOut), "machine o.example login u\n");
     // Without passwords nothing needs opening.
     EXPECT_EQ(RunHost({"export", "netrc", "-"}).nExit, 0);

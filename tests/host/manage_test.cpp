@@ -237,12 +237,12 @@ public:
     }
     bool Select(const std::string& strStation)
     {
-        return Click(strStation) && WaitUntil(
-                                        [&] {
-                                            return RowOf(m_tmux, "Site Name:")
-                                                       .find("[" + strStation + " ") !=
-                                                   std::string::npos;
-                                        });
+        return Click(strStation) &&
+               WaitUntil(
+                   [&] {
+                       return RowOf(m_tmux, "Site Name:").find("[" + strStation + " ") !=
+                              std::string::npos;
+                   });
     }
     // Types into the field after strLabel and applies.
     bool TypeAndApply(const std::string& strLabel, const std::string& strText)
@@ -306,9 +306,10 @@ TEST_F(ManageInTmux, AnAddMeetingTheCommandLinesAddInOtherLetterCase)
         ASSERT_TRUE(tmux.WaitForScreen("FTP Station Name:")) << tmux.Screen();
         tmux.Type(strName);
         tmux.Press("Enter");
-        ASSERT_TRUE(WaitUntil([&] {
-            return RowOf(tmux, "Site Name:").find("[" + strName + " ") != std::string::npos;
-        })) << tmux.Screen();
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            { return RowOf(tmux, "Site Name:").find("[" + strName + " ") != std::string::npos; }))
+            << tmux.Screen();
         ASSERT_TRUE(manager.TypeAndApply("IP Address:", "mine.example")) << tmux.Screen();
     };
     addHere("Foo");
@@ -335,9 +336,9 @@ TEST_F(ManageInTmux, AnAddMeetingTheCommandLinesAddInOtherLetterCase)
     ASSERT_TRUE(tmux2.WaitForScreen("FTP Station Name:")) << tmux2.Screen();
     tmux2.Type("Bar");
     tmux2.Press("Enter");
-    ASSERT_TRUE(WaitUntil([&] {
-        return RowOf(tmux2, "Site Name:").find("[Bar ") != std::string::npos;
-    })) << tmux2.Screen();
+    ASSERT_TRUE(
+        WaitUntil([&] { return RowOf(tmux2, "Site Name:").find("[Bar ") != std::string::npos; }))
+        << tmux2.Screen();
     ASSERT_TRUE(ending.TypeAndApply("IP Address:", "mine.example")) << tmux2.Screen();
     ASSERT_EQ(RunHost({"add", "bar", "--ip", "cli.example"}).nExit, 0);
     const pid_t pid = tmux2.ProgramPid();
@@ -381,10 +382,7 @@ TEST_F(ManageInTmux, CloseUnderAFileSizeLimit)
     ASSERT_TRUE(tmux.WaitForScreen("Close without saving?")) << tmux.Screen();
     tmux.Press("y");
     ASSERT_TRUE(tmux.WaitForScreen("manage-exit=0")) << tmux.Screen();
-    tmux.Type(HostPath() + " add zz --ip z.example </dev/null; echo add-exit=$?");
-    tmux.Press("Enter");
-    ASSERT_TRUE(tmux.WaitForScreen("add-exit=1")) << tmux.Screen();
-    EXPECT_NE(tmux.Screen().find("the disk is full"), std::string::npos) << tmux.Screen();
+    // The command line under the same limit: HostImport.AFileSizeLimitIsAFailedWriteNotTheEnd.
     EXPECT_EQ(ReadFileBytes(m_home.StationFile()), strFull);
 }
 

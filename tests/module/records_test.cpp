@@ -32,8 +32,8 @@ struct Record
 
 std::ostream& operator<<(std::ostream& os, const Record& r)
 {
-    return os << r.name << "/" << r.ip << ":" << r.port << "/" << r.user << "/" << r.password
-              << "/" << r.memo << "/" << r.anonymous << "/" << r.passwordState;
+    return os << r.name << "/" << r.ip << ":" << r.port << "/" << r.user << "/" << r.password << "/"
+              << r.memo << "/" << r.anonymous << "/" << r.passwordState;
 }
 
 struct Records
@@ -50,11 +50,10 @@ BOOL Collect(const FTPSTATIONRECORD* p, LPARAM lParam)
     EXPECT_GE(p->cbSize, sizeof(FTPSTATIONRECORD));
     EXPECT_EQ(p->dwIndex, records.list.size());
     EXPECT_EQ(p->dwCount, records.expectedCount);
-    records.list.push_back({std::string(p->lpszName, p->cchName), std::string(p->lpszIP, p->cchIP),
-                            p->nPort, std::string(p->lpszUserName, p->cchUserName),
-                            std::string(p->lpszPassword, p->cchPassword),
-                            std::string(p->lpszMemo, p->cchMemo), p->bAnonymous != FALSE,
-                            p->dwPasswordState});
+    records.list.push_back(
+        {std::string(p->lpszName, p->cchName), std::string(p->lpszIP, p->cchIP), p->nPort,
+         std::string(p->lpszUserName, p->cchUserName), std::string(p->lpszPassword, p->cchPassword),
+         std::string(p->lpszMemo, p->cchMemo), p->bAnonymous != FALSE, p->dwPasswordState});
     return records.list.size() < records.stopAfter;
 }
 
@@ -65,8 +64,7 @@ protected:
     {
         Records records;
         records.expectedCount = static_cast<DWORD>(ListNames().size());
-        const DWORD dwError =
-            m.pfnRecords(dwFlags, Collect, reinterpret_cast<LPARAM>(&records));
+        const DWORD dwError = m.pfnRecords(dwFlags, Collect, reinterpret_cast<LPARAM>(&records));
         if (pdwError != nullptr)
             *pdwError = dwError;
         else
@@ -189,14 +187,14 @@ TEST_F(StationRecords, ABatchDecidesEachChangeAgainstTheOnesBeforeIt)
     ASSERT_TRUE(m.pfnAdd("Work (2)", "w2", 21, "", "", ""));
 
     std::vector<Change> changes = {
-        Change(FTPCHANGE_ADD, "home", FTPTAKEN_SKIP),      // taken in other letters
-        Change(FTPCHANGE_ADD, "WORK", FTPTAKEN_RENAME),    // (2) is taken: (3)
-        Change(FTPCHANGE_ADD, "work", FTPTAKEN_RENAME),    // (3) is taken now: (4)
-        Change(FTPCHANGE_ADD, "HOME", FTPTAKEN_REPLACE),   // takes Home's place
-        Change(FTPCHANGE_ADD, "new", FTPTAKEN_REPLACE),    // nothing to replace
-        Change(FTPCHANGE_ADD, "NEW", FTPTAKEN_SKIP),       // added just before
+        Change(FTPCHANGE_ADD, "home", FTPTAKEN_SKIP),    // taken in other letters
+        Change(FTPCHANGE_ADD, "WORK", FTPTAKEN_RENAME),  // (2) is taken: (3)
+        Change(FTPCHANGE_ADD, "work", FTPTAKEN_RENAME),  // (3) is taken now: (4)
+        Change(FTPCHANGE_ADD, "HOME", FTPTAKEN_REPLACE), // takes Home's place
+        Change(FTPCHANGE_ADD, "new", FTPTAKEN_REPLACE),  // nothing to replace
+        Change(FTPCHANGE_ADD, "NEW", FTPTAKEN_SKIP),     // added just before
         Change(FTPCHANGE_DELETE, "Work (2)"),
-        Change(FTPCHANGE_DELETE, "work (2)"),              // exact names only
+        Change(FTPCHANGE_DELETE, "work (2)"), // exact names only
         Change(FTPCHANGE_RENAME, "new"),
         Change(FTPCHANGE_RENAME, "WORK (3)"),
         Change(FTPCHANGE_EDIT, "Work", FTPFIELD_PORT | FTPFIELD_MEMO),

@@ -155,9 +155,9 @@ std::string Fields(CFTPTreeCtrl& store, const std::string& name)
     CFTPInfo* p = FindStation(store, name);
     if (p == nullptr)
         return "-";
-    return ToStd(p->m_strName) + "|" + ToStd(p->m_strIP) + "|" + std::to_string(p->m_nPort) +
-           "|" + ToStd(p->m_strUserName) + "|" + PasswordOf(store, name) + "|" +
-           ToStd(p->m_strMemo) + "|" + (p->m_bAnonymous ? "anon" : "user");
+    return ToStd(p->m_strName) + "|" + ToStd(p->m_strIP) + "|" + std::to_string(p->m_nPort) + "|" +
+           ToStd(p->m_strUserName) + "|" + PasswordOf(store, name) + "|" + ToStd(p->m_strMemo) +
+           "|" + (p->m_bAnonymous ? "anon" : "user");
 }
 
 // As Apply stores a station: a new record of the shown fields, the password taken over as
@@ -205,7 +205,7 @@ using Change = std::function<void(CFTPTreeCtrl&)>;
 struct MergeRun
 {
     explicit MergeRun(const Change& mine, const Change& theirs,
-                 CFTPTreeCtrl::SaveClash clash = CFTPTreeCtrl::clashRefuse)
+                      CFTPTreeCtrl::SaveClash clash = CFTPTreeCtrl::clashRefuse)
     {
         Save({{.name = "x", .ip = "X", .port = 21, .user = "u", .password = "pw", .memo = "m"},
               {.name = "other", .ip = "O"}});
@@ -257,14 +257,12 @@ TEST(StoreMerge, EachFieldTakesTheSideThatChangedIt)
          "x|X|21|u|mine|theirs|user"},
         {"my memo, their password", mine(memo("mine")), theirs(password("theirs")),
          "x|X|21|u|theirs|mine|user"},
-        {"my address, their port", mine(ip("MINE")), theirs(port(2121)),
-         "x|MINE|2121|u|pw|m|user"},
+        {"my address, their port", mine(ip("MINE")), theirs(port(2121)), "x|MINE|2121|u|pw|m|user"},
         {"my user, their anonymous flag", mine(user("me")), theirs(anonymous),
          "x|X|21|me|pw|m|anon"},
         {"my record name, their address", mine(name("X")), theirs(ip("THEIRS")),
          "X|THEIRS|21|u|pw|m|user"},
-        {"both the address: mine", mine(ip("MINE")), theirs(ip("THEIRS")),
-         "x|MINE|21|u|pw|m|user"},
+        {"both the address: mine", mine(ip("MINE")), theirs(ip("THEIRS")), "x|MINE|21|u|pw|m|user"},
         {"the same password typed again is no change", mine(memo("mine"), "pw"),
          theirs(password("theirs")), "x|X|21|u|theirs|mine|user"},
         {"applied unchanged, they changed all", mine(nothing),
@@ -299,16 +297,23 @@ TEST(StoreMerge, ARenameCarriesTheirChangesAndStandsWhenTheyDeletedTheOldName)
         std::string strY;
     };
     const Case cases[] = {
-        {"they changed the memo", [](CFTPTreeCtrl& s) { FindStation(s, "x")->m_strMemo = "t"; },
-         {"other", "y"}, "y|X|21|u|pw|t|user"},
-        {"they deleted it", [](CFTPTreeCtrl& s) { Remove(s, "x"); }, {"other", "y"},
+        {"they changed the memo",
+         [](CFTPTreeCtrl& s) { FindStation(s, "x")->m_strMemo = "t"; },
+         {"other", "y"},
+         "y|X|21|u|pw|t|user"},
+        {"they deleted it",
+         [](CFTPTreeCtrl& s) { Remove(s, "x"); },
+         {"other", "y"},
          "y|X|21|u|pw|m|user"},
-        {"they renamed it too", [](CFTPTreeCtrl& s) {
+        {"they renamed it too",
+         [](CFTPTreeCtrl& s)
+         {
              CFTPInfo* p = FindStation(s, "x");
              s.m_mapFTPInfo.RemoveKey("x");
              s.m_mapFTPInfo.SetAt("z", p);
          },
-         {"other", "z", "y"}, "y|X|21|u|pw|m|user"},
+         {"other", "z", "y"},
+         "y|X|21|u|pw|m|user"},
     };
     for (const Case& c : cases)
     {
@@ -335,23 +340,40 @@ TEST(StoreMerge, ANameAddedHereNeverLandsBesideOneTheyAddedInOtherLetterCase)
         std::vector<std::string> renamed;
     };
     const Case cases[] = {
-        {"we both added it", [](CFTPTreeCtrl& s) { Add(s, "Foo"); }, add("foo"), "Foo/foo",
+        {"we both added it",
+         [](CFTPTreeCtrl& s) { Add(s, "Foo"); },
+         add("foo"),
+         "Foo/foo",
          {"x", "other", "foo", "Foo (2)"}},
-        {"the same spelling", [](CFTPTreeCtrl& s) { Add(s, "c"); }, add("c"), "c/c",
+        {"the same spelling",
+         [](CFTPTreeCtrl& s) { Add(s, "c"); },
+         add("c"),
+         "c/c",
          {"x", "other", "c", "c (2)"}},
-        {"the free number is the next", [](CFTPTreeCtrl& s) { Add(s, "h"); },
+        {"the free number is the next",
+         [](CFTPTreeCtrl& s) { Add(s, "h"); },
          [&](CFTPTreeCtrl& s)
          {
              add("H")(s);
              add("h (2)")(s);
          },
-         "h/H", {"x", "other", "H", "h (2)", "h (3)"}},
-        {"I renamed onto it", [](CFTPTreeCtrl& s) { Rename(s, "x", "Y"); }, add("y"), "Y/y",
+         "h/H",
+         {"x", "other", "H", "h (2)", "h (3)"}},
+        {"I renamed onto it",
+         [](CFTPTreeCtrl& s) { Rename(s, "x", "Y"); },
+         add("y"),
+         "Y/y",
          {"other", "y", "Y (2)"}},
         // A station added without a note is judged the same way.
-        {"added without a note", [](CFTPTreeCtrl& s) { PutStation(s, {.name = "E1", .ip = "e"}); },
-         add("e1"), "E1/e1", {"x", "other", "e1", "E1 (2)"}},
-        {"a name unlike theirs", [](CFTPTreeCtrl& s) { Add(s, "Foo"); }, add("Food"), "",
+        {"added without a note",
+         [](CFTPTreeCtrl& s) { PutStation(s, {.name = "E1", .ip = "e"}); },
+         add("e1"),
+         "E1/e1",
+         {"x", "other", "e1", "E1 (2)"}},
+        {"a name unlike theirs",
+         [](CFTPTreeCtrl& s) { Add(s, "Foo"); },
+         add("Food"),
+         "",
          {"x", "other", "Food", "Foo"}},
     };
     for (const Case& c : cases)
@@ -411,7 +433,8 @@ TEST(StoreMerge, DamageThatAppearedMeanwhileDeletesNothing)
     CFTPTreeCtrl dialog;
     dialog.KeepLoadedFile();
     ASSERT_TRUE(dialog.SerializeStations(TRUE));
-    Edit(dialog, "a", [](CFTPInfo&) {}, "mine");
+    Edit(
+        dialog, "a", [](CFTPInfo&) {}, "mine");
     Remove(dialog, "c");
     OtherWriter([](CFTPTreeCtrl& s) { FindStation(s, "a")->m_strMemo = "theirs"; });
     const std::string strWhole = ReadFileBytes(home.StationFile());

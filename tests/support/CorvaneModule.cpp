@@ -28,8 +28,7 @@ const CorvaneModule& CorvaneModule::Get()
             reinterpret_cast<void (*)()>(GetProcAddress(m.hModule, "RetriveFTPStationRecords")));
         m.pfnApply = reinterpret_cast<PFN_APPLYFTPSTATIONCHANGES>(
             reinterpret_cast<void (*)()>(GetProcAddress(m.hModule, "ApplyFTPStationChanges")));
-        if (!m.pfnList || !m.pfnInfo || !m.pfnAdd || !m.pfnDelete || !m.pfnRecords ||
-            !m.pfnApply)
+        if (!m.pfnList || !m.pfnInfo || !m.pfnAdd || !m.pfnDelete || !m.pfnRecords || !m.pfnApply)
             throw std::runtime_error("the module lacks an export");
         return m;
     }();

@@ -21,6 +21,8 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kWaitLimit = std::chrono::seconds(10);
+// How long one tmux command may take: a guard against a hang, not a speed goal.
+constexpr auto kCommandLimit = std::chrono::seconds(30);
 
 std::string FindTool(const char* pszName)
 {
@@ -58,15 +60,38 @@ int RunProgram(const std::vector<std::string>& args, std::string* pOut)
     close(afd[1]);
     std::string strOut;
     char buf[4096];
-    ssize_t n;
-    while ((n = read(afd[0], buf, sizeof(buf))) > 0 || (n < 0 && errno == EINTR))
+    // A tmux command that never comes back fails the test instead of holding up the suite.
+    const auto deadline = Clock::now() + kCommandLimit;
+    bool bTimedOut = false;
+    for (;;)
     {
-        if (n > 0)
-            strOut.append(buf, size_t(n));
+        const auto nLeft =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd pfd = {afd[0], POLLIN, 0};
+        const int nReady = poll(&pfd, 1, static_cast<int>(std::max<long long>(nLeft, 0)));
+        if (nReady == 0)
+        {
+            bTimedOut = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (nReady < 0 && errno == EINTR)
+            continue;
+        const ssize_t n = read(afd[0], buf, sizeof(buf));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        strOut.append(buf, size_t(n));
     }
     close(afd[0]);
     int nStatus = 0;
     waitpid(pid, &nStatus, 0);
+    if (bTimedOut)
+    {
+        ADD_FAILURE() << args.back() << ": tmux gave no answer in time";
+        return -1;
+    }
     if (pOut != nullptr)
         *pOut = strOut;
     return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
@@ -255,7 +280,11 @@ CAttachedClient::CAttachedClient(const CTmuxSession& session)
         _exit(127);
     }
     if (m_pid > 0)
+    {
+        // The tmux commands the test runs later need not hold the client's terminal.
+        fcntl(m_fdMaster, F_SETFD, FD_CLOEXEC);
         m_reader = std::thread([this] { Drain(); });
+    }
 }
 
 CAttachedClient::~CAttachedClient()

@@ -17,14 +17,6 @@
 namespace
 {
 
-std::string_view Trim(std::string_view str)
-{
-    const size_t nFirst = str.find_first_not_of(" \t\r");
-    if (nFirst == std::string_view::npos)
-        return std::string_view();
-    return str.substr(nFirst, str.find_last_not_of(" \t\r") - nFirst + 1);
-}
-
 std::string LowerAscii(std::string_view str)
 {
     std::string strOut(str);
@@ -162,44 +154,37 @@ bool ParseUrl(std::string_view url, CSite& site, std::string& strReason)
 
 void ReadLines(const std::string& strText, CSiteFile& file)
 {
-    const std::string_view text(strText);
     file.m_arrSites.reserve(CountOccurrences(strText, "\n") + 1);
-    size_t nLineStart = 0;
-    for (size_t nLine = 1; nLineStart < text.size(); ++nLine)
-    {
-        size_t nEnd = text.find('\n', nLineStart);
-        if (nEnd == std::string_view::npos)
-            nEnd = text.size();
-        const std::string_view line = Trim(text.substr(nLineStart, nEnd - nLineStart));
-        nLineStart = nEnd + 1;
-        if (line.empty() || line.front() == '#')
-            continue;
-
-        CSite site;
-        site.m_strWhere = "line " + std::to_string(nLine);
-        const size_t nBlank = line.find_first_of(" \t");
-        std::string strReason;
-        if (!Decode(line.substr(0, nBlank), site.m_strName))
-        {
-            site.m_strName = line.substr(0, nBlank);
-            strReason = "the bookmark's name has a bad percent-encoding";
-        }
-        else if (nBlank == std::string_view::npos)
-            strReason = "the bookmark has no URL";
-        else
-            ParseUrl(Trim(line.substr(nBlank)), site, strReason);
-        if (!strReason.empty())
-        {
-            site.m_strSkip = std::move(strReason);
-            site.m_strHost.clear();
-            site.m_strUser.clear();
-            explicit_bzero(site.m_strPassword.data(), site.m_strPassword.size());
-            site.m_strPassword.clear();
-            site.m_bAnonymous = false;
-            site.m_nPort = 21;
-        }
-        file.m_arrSites.push_back(std::move(site));
-    }
+    ForEachLine(strText,
+                [&](std::string_view line, size_t nLine)
+                {
+                    if (line.front() == '#')
+                        return;
+                    CSite site;
+                    site.m_strWhere = "line " + std::to_string(nLine);
+                    const size_t nBlank = line.find_first_of(" \t");
+                    std::string strReason;
+                    if (!Decode(line.substr(0, nBlank), site.m_strName))
+                    {
+                        site.m_strName = line.substr(0, nBlank);
+                        strReason = "the bookmark's name has a bad percent-encoding";
+                    }
+                    else if (nBlank == std::string_view::npos)
+                        strReason = "the bookmark has no URL";
+                    else
+                        ParseUrl(TrimLine(line.substr(nBlank)), site, strReason);
+                    if (!strReason.empty())
+                    {
+                        site.m_strSkip = std::move(strReason);
+                        site.m_strHost.clear();
+                        site.m_strUser.clear();
+                        explicit_bzero(site.m_strPassword.data(), site.m_strPassword.size());
+                        site.m_strPassword.clear();
+                        site.m_bAnonymous = false;
+                        site.m_nPort = 21;
+                    }
+                    file.m_arrSites.push_back(std::move(site));
+                });
 }
 
 // Only what would end the name, start a comment or be misread when the name is decoded is

@@ -140,3 +140,11 @@ bool FailOutOfMemory(CSiteFile& file, CSiteFileError& error)
     error.m_strReason = "out of memory";
     return false;
 }
+
+std::string_view TrimLine(std::string_view str)
+{
+    const size_t nFirst = str.find_first_not_of(" \t\r");
+    if (nFirst == std::string_view::npos)
+        return std::string_view();
+    return str.substr(nFirst, str.find_last_not_of(" \t\r") - nFirst + 1);
+}

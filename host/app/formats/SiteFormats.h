@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One site as a file describes it.
@@ -119,6 +120,26 @@ private:
 // How often strWhat stands in strText: an upper bound of the sites, reserved before reading so
 // that they are not moved and doubled as they grow.
 size_t CountOccurrences(const std::string& strText, const char* pszWhat);
+// The text without the blanks, tabs and carriage returns around it.
+std::string_view TrimLine(std::string_view str);
+
+// Calls fnLine(line, nLine) for every line of text that is not empty once trimmed (TrimLine),
+// its number counted from 1; a CR LF ends a line as an LF does.
+template <typename Fn> void ForEachLine(std::string_view text, Fn fnLine)
+{
+    size_t nLineStart = 0;
+    for (size_t nLine = 1; nLineStart < text.size(); ++nLine)
+    {
+        size_t nEnd = text.find('\n', nLineStart);
+        if (nEnd == std::string_view::npos)
+            nEnd = text.size();
+        const std::string_view line = TrimLine(text.substr(nLineStart, nEnd - nLineStart));
+        nLineStart = nEnd + 1;
+        if (!line.empty())
+            fnLine(line, nLine);
+    }
+}
+
 // A port as a file writes it: a decimal number from 1 to 65535, nothing else.
 bool ParseSitePort(const std::string& strText, int& nPort);
 // Percent-decoding of URLs and of names that clients percent-encode; false for a bad escape.

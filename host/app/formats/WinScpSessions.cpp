@@ -109,14 +109,6 @@ enum EKey
 const char* const kKeyNames[kKeyCount] = {"HostName",   "PortNumber", "UserName",
                                           "FSProtocol", "Ftps",       "Password"};
 
-std::string_view Trim(std::string_view str)
-{
-    const size_t nFirst = str.find_first_not_of(" \t\r");
-    if (nFirst == std::string_view::npos)
-        return std::string_view();
-    return str.substr(nFirst, str.find_last_not_of(" \t\r") - nFirst + 1);
-}
-
 // A session as its section holds it, the values pointing into the file's text.
 struct CSession
 {
@@ -162,14 +154,14 @@ public:
         }
         if (!m_session.m_bOpen)
             return;
-        const std::string_view key = Trim(line.substr(0, nEqual));
+        const std::string_view key = TrimLine(line.substr(0, nEqual));
         for (int i = 0; i < kKeyCount; ++i)
             if (key == kKeyNames[i])
             {
                 if (m_session.m_bHas[i] && m_session.m_strSkip.empty())
                     m_session.m_strSkip = std::string(kKeyNames[i]) + " is given twice";
                 m_session.m_bHas[i] = true;
-                m_session.m_values[i] = Trim(line.substr(nEqual + 1));
+                m_session.m_values[i] = TrimLine(line.substr(nEqual + 1));
             }
     }
 
@@ -279,29 +271,24 @@ void ReadLines(const std::string& strText, CSiteFile& file)
         text.remove_prefix(3);
     file.m_arrSites.reserve(CountOccurrences(strText, "[Sessions\\"));
     CSessionReader reader(file);
-    size_t nLineStart = 0;
-    for (size_t nLine = 1; nLineStart < text.size(); ++nLine)
-    {
-        size_t nEnd = text.find('\n', nLineStart);
-        if (nEnd == std::string_view::npos)
-            nEnd = text.size();
-        const std::string_view line = Trim(text.substr(nLineStart, nEnd - nLineStart));
-        nLineStart = nEnd + 1;
-        if (line.empty() || line.front() == ';' || line.front() == '#')
-            continue;
-        if (line.front() == '[')
-        {
-            if (line.back() != ']')
-                reader.BadHeader(line.substr(1), nLine);
-            else
-            {
-                reader.Close();
-                reader.Open(line.substr(1, line.size() - 2));
-            }
-        }
-        else
-            reader.Line(line, nLine);
-    }
+    ForEachLine(text,
+                [&](std::string_view line, size_t nLine)
+                {
+                    if (line.front() == ';' || line.front() == '#')
+                        return;
+                    if (line.front() == '[')
+                    {
+                        if (line.back() != ']')
+                            reader.BadHeader(line.substr(1), nLine);
+                        else
+                        {
+                            reader.Close();
+                            reader.Open(line.substr(1, line.size() - 2));
+                        }
+                    }
+                    else
+                        reader.Line(line, nLine);
+                });
     reader.Close();
 }
 

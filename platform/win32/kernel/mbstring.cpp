@@ -157,8 +157,7 @@ extern "C" int _mbsicmp(const unsigned char* string1, const unsigned char* strin
     }
 }
 
-extern "C" size_t _mbsicmpkey(unsigned char* buffer, size_t cbBuffer,
-                              const unsigned char* string)
+extern "C" size_t _mbsicmpkey(unsigned char* buffer, size_t cbBuffer, const unsigned char* string)
 {
     if (string == nullptr)
         return 0;
