@@ -1,8 +1,7 @@
 #include "CorvaneDlg.h"
 
-#include "Corvane.h"
+#include "CorvaneMessages.h"
 #include "FTPInfo.h"
-#include "ManagerNotify.h"
 #include "NewFTPStationDlg.h"
 
 #include <ZarvoCommon.h>

@@ -3,6 +3,9 @@
 
 #include <afx.h>
 
+// WM_FTPSTATION_CONNECT and the manager's other messages to the host window.
+#include "../res/CorvaneMessages.h"
+
 // Each output buffer of RetriveFTPInfoFromName receives at most this many bytes, the
 // terminating zero included; a longer text is cut on a character boundary.
 #define FTPINFO_FIELD_BUFFER 257
@@ -176,6 +179,3 @@ extern "C"
     void ShowCorvaneDlg(HWND hWndNotify);
     typedef void (*PFN_SHOWCORVANEDLG)(HWND hWndNotify);
 }
-
-// Sent to the window given to ShowCorvaneDlg when the user connects to a station.
-#define WM_FTPSTATION_CONNECT 0x254A

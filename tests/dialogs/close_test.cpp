@@ -5,7 +5,7 @@
 // damage it left deletes nothing.
 #include "ManagerScript.h"
 
-#include "ManagerNotify.h"
+#include "CorvaneMessages.h"
 
 #include <winfault.h>
 

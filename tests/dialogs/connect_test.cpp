@@ -4,7 +4,7 @@
 // to it meanwhile.
 #include "ManagerScript.h"
 
-#include "Corvane.h"
+#include "CorvaneMessages.h"
 
 #include <winfault.h>
 

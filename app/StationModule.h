@@ -30,6 +30,7 @@ public:
     PFN_DELETEFTPSTATION m_pfnDeleteFTPStation = nullptr;
     PFN_RETRIVEFTPSTATIONRECORDS m_pfnRetriveFTPStationRecords = nullptr;
     PFN_APPLYFTPSTATIONCHANGES m_pfnApplyFTPStationChanges = nullptr;
+    PFN_SHOWCORVANEDLG m_pfnShowCorvaneDlg = nullptr;
 
 private:
     HMODULE m_hModule = nullptr;

@@ -3,7 +3,7 @@
 #include "HostOutput.h"
 #include "HostText.h"
 
-#include "module/ManagerNotify.h"
+#include "res/CorvaneMessages.h"
 
 #include "termdisplay.h"
 
@@ -124,15 +124,6 @@ int ManageStations(const CStationModule& module, const CCommandLine& cmd)
     CConnectOptions options;
     GetConnectOptions(cmd, options); // judged before the module was loaded
 
-    // The module is loaded already; the dialog's export is found the same way as the others.
-    const HMODULE hModule = GetModuleHandleA("libCorvane.so");
-    const auto pfnShow = reinterpret_cast<PFN_SHOWCORVANEDLG>(
-        reinterpret_cast<void (*)()>(GetProcAddress(hModule, "ShowCorvaneDlg")));
-    if (pfnShow == nullptr)
-    {
-        fputs("corvane-host: the module libCorvane.so lacks the export 'ShowCorvaneDlg'\n", stderr);
-        return 1;
-    }
 
     CHostWindowState state(module);
     std::string strError;
@@ -149,7 +140,7 @@ int ManageStations(const CStationModule& module, const CCommandLine& cmd)
         {
             CHostWindow window(state);
             if (window.Handle() != nullptr)
-                pfnShow(window.Handle());
+                module.m_pfnShowCorvaneDlg(window.Handle());
             else
                 strError = "cannot make the host window";
         }
