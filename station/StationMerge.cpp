@@ -509,7 +509,8 @@ BOOL CStationFile::SaveMergedQuickly(const CString& strPath, const std::string& 
 
     const auto build = [classTag](const CStationBytes& station) -> CFTPInfo*
     {
-        if (station.name.size() >= 0xFF)
+        // The name's length as one byte, as the plain form writes a short string.
+        if (station.name.size() >= AfxArchiveTag::bWordLength)
             return nullptr;
         std::string strOne;
         strOne.reserve(8 + station.name.size() + classTag.size() + station.fields.size());
