@@ -82,20 +82,6 @@ BOOL CFTPTreeCtrl::SerializeStations(BOOL bLoad)
     return bLoad ? m_file.Load() : m_file.Save();
 }
 
-CFTPInfo* CFTPTreeCtrl::FindStation(LPCTSTR lpszName) const
-{
-    // Only records of CFTPInfo are ever entered.
-    CObject* pObject = nullptr;
-    return m_mapFTPInfo.Lookup(lpszName, pObject) ? static_cast<CFTPInfo*>(pObject) : nullptr;
-}
-
-CFTPInfo* CFTPTreeCtrl::GetNextStation(POSITION& pos, CString& strName) const
-{
-    CObject* pObject = nullptr;
-    m_mapFTPInfo.GetNextAssoc(pos, strName, pObject);
-    return static_cast<CFTPInfo*>(pObject);
-}
-
 void CFTPTreeCtrl::GetStationNames(CStringArray& arrNames)
 {
     arrNames.SetSize(0);

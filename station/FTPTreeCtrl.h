@@ -5,9 +5,8 @@
 
 #include <afxcmn.h>
 
+#include "FTPInfo.h"
 #include "StationFile.h"
-
-class CFTPInfo;
 
 class CFTPTreeCtrl : public CTreeCtrl
 {
@@ -31,10 +30,20 @@ public:
     // Empties arrNames, then fills it with the station names in the store's order.
     void GetStationNames(CStringArray& arrNames);
 
-    // The station stored under strName (the key, letter case and all); nullptr when none.
-    CFTPInfo* FindStation(LPCTSTR lpszName) const;
+    // The station stored under lpszName (the key, letter case and all); nullptr when none.
+    // Only records of CFTPInfo are ever entered into the map.
+    CFTPInfo* FindStation(LPCTSTR lpszName) const
+    {
+        CObject* pObject = nullptr;
+        return m_mapFTPInfo.Lookup(lpszName, pObject) ? static_cast<CFTPInfo*>(pObject) : nullptr;
+    }
     // The station at pos and its key, then pos moves on, as the map's GetNextAssoc.
-    CFTPInfo* GetNextStation(POSITION& pos, CString& strName) const;
+    CFTPInfo* GetNextStation(POSITION& pos, CString& strName) const
+    {
+        CObject* pObject = nullptr;
+        m_mapFTPInfo.GetNextAssoc(pos, strName, pObject);
+        return static_cast<CFTPInfo*>(pObject);
+    }
 
     void SetModified(BOOL bModified);
 
