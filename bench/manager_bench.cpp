@@ -82,7 +82,7 @@ public:
 void ChangeOneStation(int nRound)
 {
     CFTPTreeCtrl other;
-    if (!other.LockStationFile() || !other.SerializeStations(TRUE))
+    if (!other.GetStationFile().Lock() || !other.SerializeStations(TRUE))
         std::abort();
     CObject* pObject = nullptr;
     if (!other.m_mapFTPInfo.Lookup("station-000007", pObject))

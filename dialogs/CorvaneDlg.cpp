@@ -80,10 +80,10 @@ CString DescribeFileError(DWORD dwError)
 }
 
 // After a save that met names another program added: which ones, "Foo and foo; ...".
-CString DescribeClashes(const std::vector<CFTPTreeCtrl::CNameClash>& arrClashes)
+CString DescribeClashes(const std::vector<CStationFile::CNameClash>& arrClashes)
 {
     CString strNames;
-    for (const CFTPTreeCtrl::CNameClash& nameClash : arrClashes)
+    for (const CStationFile::CNameClash& nameClash : arrClashes)
     {
         if (!strNames.IsEmpty())
             strNames += "; ";
@@ -161,7 +161,7 @@ BOOL CCorvaneDlg::OnInitDialog()
 
     // The store lives for the whole run while others may write the file: its save needs what
     // this load read to tell their changes from the dialog's.
-    m_treeFTP.KeepLoadedFile();
+    m_treeFTP.GetStationFile().KeepLoadedFile();
     m_treeFTP.LoadTree();
     m_bLoaded = TRUE;
 
@@ -172,7 +172,8 @@ BOOL CCorvaneDlg::OnInitDialog()
         GetDlgItem(IDC_DELETE)->EnableWindow(FALSE);
     }
 
-    if (m_treeFTP.GetLoadError() != ERROR_SUCCESS || m_treeFTP.WasLoadDamaged())
+    if (m_treeFTP.GetStationFile().GetLoadError() != ERROR_SUCCESS ||
+        m_treeFTP.GetStationFile().WasLoadDamaged())
         PostMessage(WM_SHOWLOADPROBLEM);
     return TRUE;
 }
@@ -182,12 +183,12 @@ LRESULT CCorvaneDlg::OnShowLoadProblem(WPARAM, LPARAM)
     CString strCount;
     strCount.Format("%ld", static_cast<long>(m_treeFTP.m_mapFTPInfo.GetCount()));
     CString strText;
-    if (m_treeFTP.GetLoadError() != ERROR_SUCCESS)
+    if (m_treeFTP.GetStationFile().GetLoadError() != ERROR_SUCCESS)
     {
         strText = LoadText("IDS_LOADFAILED",
                            "The station file could not be read: {reason}. The list of stations "
                            "may be incomplete.");
-        strText.Replace("{reason}", DescribeFileError(m_treeFTP.GetLoadError()));
+        strText.Replace("{reason}", DescribeFileError(m_treeFTP.GetStationFile().GetLoadError()));
     }
     else
     {
@@ -276,10 +277,8 @@ void CCorvaneDlg::OnSelchangedFtpTree(NMHDR* pNMHDR, LRESULT* pResult)
 
     const CString strItem = m_treeFTP.GetItemText(hNew);
     EnableStationControls(TRUE);
-    CObject* pObject = nullptr;
-    if (m_treeFTP.m_mapFTPInfo.Lookup(strItem, pObject))
+    if (CFTPInfo* pInfo = m_treeFTP.FindStation(strItem))
     {
-        CFTPInfo* pInfo = static_cast<CFTPInfo*>(pObject);
         // A password that cannot be opened (sealed with another key) shows as empty and is
         // kept as it is; the user hears of it once.
         if (!pInfo->OpenPassword() && !m_bToldPasswordSealed)
@@ -412,15 +411,14 @@ BOOL CCorvaneDlg::OnApply()
     pInfo->m_strMemo = m_strMemo;
     pInfo->m_bAnonymous = m_bAnonymous;
 
-    CObject* pOld = nullptr;
-    m_treeFTP.m_mapFTPInfo.Lookup(strOldName, pOld);
+    CFTPInfo* pOld = m_treeFTP.FindStation(strOldName);
     // The save merges by where each record came from: a rename carries what another program
     // changed meanwhile, a new station is judged against the names it added.
     const CString strFrom = pOld != nullptr ? strOldName : CString();
     // A password nobody touched is kept as it was stored, sealed form included: one that this
     // user's key cannot open shows as empty, and must not be destroyed by an Apply.
     if (pOld != nullptr && !m_bPasswordEdited)
-        pInfo->TakeOverPassword(*static_cast<CFTPInfo*>(pOld));
+        pInfo->TakeOverPassword(*pOld);
     else
         pInfo->m_strPassword = m_strPassword;
 
@@ -436,7 +434,7 @@ BOOL CCorvaneDlg::OnApply()
         // The key and the item keep their letter case; the record takes the typed one.
         m_treeFTP.m_mapFTPInfo.SetAt(strOldName, pInfo);
     }
-    m_treeFTP.NoteStored(bRename ? m_strFTPName : strOldName, strFrom);
+    m_treeFTP.GetStationFile().NoteStored(bRename ? m_strFTPName : strOldName, strFrom);
 
     SetEdited(FALSE);
     m_bPasswordEdited = FALSE;
@@ -455,9 +453,8 @@ void CCorvaneDlg::OnAdd()
         // the site name field: after a rename answered No the field names no key, and the
         // item of a stored station must stay.
         const HTREEITEM hSelected = m_treeFTP.GetSelectedItem();
-        CObject* pInfo = nullptr;
         if (IsStationItem(hSelected) &&
-            !m_treeFTP.m_mapFTPInfo.Lookup(m_treeFTP.GetItemText(hSelected), pInfo))
+            m_treeFTP.FindStation(m_treeFTP.GetItemText(hSelected)) == nullptr)
             m_treeFTP.DeleteItem(hSelected);
     }
 
@@ -503,8 +500,7 @@ void CCorvaneDlg::OnDelete()
             // Moves the selection; the selection handler runs inside.
             m_treeFTP.DeleteItem(hSelected);
             // An unapplied new station has no entry.
-            CObject* pInfo = nullptr;
-            if (m_treeFTP.m_mapFTPInfo.Lookup(strName, pInfo))
+            if (CFTPInfo* pInfo = m_treeFTP.FindStation(strName))
             {
                 m_treeFTP.m_mapFTPInfo.RemoveKey(strName);
                 delete pInfo;
@@ -535,7 +531,7 @@ void CCorvaneDlg::OnConnect()
     // Under the lock, merged with what others wrote meanwhile; the lock is released on return.
     // The station connected to is written whatever another program did to it, so that the
     // host finds it.
-    if (!m_treeFTP.SaveMerging(CFTPTreeCtrl::clashRefuse, strName))
+    if (!m_treeFTP.GetStationFile().SaveMerging(CStationFile::clashRefuse, strName))
     {
         if (TellNameClashes())
             return;
@@ -545,7 +541,7 @@ void CCorvaneDlg::OnConnect()
                                    "The station file could not be written: {reason}. Nothing "
                                    "was connected; the manager stays open so that you can try "
                                    "again.");
-        strText.Replace("{reason}", DescribeFileError(m_treeFTP.GetSaveError()));
+        strText.Replace("{reason}", DescribeFileError(m_treeFTP.GetStationFile().GetSaveError()));
         AfxMessageBox(strText, MB_OK, 0);
         return;
     }
@@ -561,8 +557,8 @@ void CCorvaneDlg::OnCancel()
 {
     // After a load that failed nothing was read: with nothing added since, there is nothing to
     // write, and the file that could not be read is left as it is, without a question.
-    if (m_treeFTP.GetLoadError() != ERROR_SUCCESS && m_treeFTP.m_mapFTPInfo.IsEmpty() &&
-        !GetDlgItem(IDC_APPLY)->IsWindowEnabled())
+    if (m_treeFTP.GetStationFile().GetLoadError() != ERROR_SUCCESS &&
+        m_treeFTP.m_mapFTPInfo.IsEmpty() && !GetDlgItem(IDC_APPLY)->IsWindowEnabled())
     {
         m_bEnded = TRUE;
         CDialog::OnCancel();
@@ -571,7 +567,7 @@ void CCorvaneDlg::OnCancel()
     if (GetDlgItem(IDC_APPLY)->IsWindowEnabled() &&
         AfxMessageBox(LoadText("IDS_SAVEWARNING"), MB_YESNO, 0) == IDYES && !OnApply())
         return;
-    if (!m_treeFTP.SaveMerging())
+    if (!m_treeFTP.GetStationFile().SaveMerging())
     {
         if (TellNameClashes())
             return;
@@ -580,7 +576,7 @@ void CCorvaneDlg::OnCancel()
         CString strText = LoadText("IDS_CLOSESAVEFAILED",
                                    "The station file could not be written: {reason}. Close "
                                    "without saving? The changes made here will be lost.");
-        strText.Replace("{reason}", DescribeFileError(m_treeFTP.GetSaveError()));
+        strText.Replace("{reason}", DescribeFileError(m_treeFTP.GetStationFile().GetSaveError()));
         if (AfxMessageBox(strText, MB_YESNO, 0) != IDYES)
             return;
     }
@@ -592,21 +588,21 @@ void CCorvaneDlg::OnCancel()
 
 BOOL CCorvaneDlg::TellNameClashes()
 {
-    if (m_treeFTP.GetNameClashes().empty())
+    if (m_treeFTP.GetStationFile().GetNameClashes().empty())
         return FALSE;
     CString strText =
         LoadText("IDS_SAVECLASH", "While the manager was open another program added stations "
                                   "whose names differ only in letter case from names added or "
                                   "renamed here: {names}. Nothing was written; rename the station "
                                   "here and try again.");
-    strText.Replace("{names}", DescribeClashes(m_treeFTP.GetNameClashes()));
+    strText.Replace("{names}", DescribeClashes(m_treeFTP.GetStationFile().GetNameClashes()));
     AfxMessageBox(strText, MB_OK, 0);
     return TRUE;
 }
 
 void CCorvaneDlg::TellDamageAtSave()
 {
-    if (!m_treeFTP.WasFoundDamagedAtSave())
+    if (!m_treeFTP.GetStationFile().WasFoundDamagedAtSave())
         return;
     AfxMessageBox(LoadText("IDS_SAVEDAMAGED",
                            "The station file was damaged while the manager was open. A copy of "
@@ -628,10 +624,12 @@ INT_PTR CCorvaneDlg::DoModal()
     // that fails has nobody to tell either.
     // A station whose name another program added meanwhile in other letter case is saved under
     // a free name, and the host is told.
-    if (m_bLoaded && !m_bEnded && m_treeFTP.SaveMerging(CFTPTreeCtrl::clashRename) &&
+    if (m_bLoaded && !m_bEnded &&
+        m_treeFTP.GetStationFile().SaveMerging(CStationFile::clashRename) &&
         m_hWndNotify != nullptr)
     {
-        for (const CFTPTreeCtrl::CNameClash& nameClash : m_treeFTP.GetNameClashes())
+        for (const CStationFile::CNameClash& nameClash :
+             m_treeFTP.GetStationFile().GetNameClashes())
             ::SendMessage(m_hWndNotify, WM_FTPSTATION_RENAMED,
                           reinterpret_cast<WPARAM>(&nameClash.strMine),
                           reinterpret_cast<LPARAM>(&nameClash.strSavedAs));

@@ -76,7 +76,7 @@ void CheckSame(CFTPTreeCtrl& saved, CFTPTreeCtrl& reloaded)
 void CheckNameList(CFTPTreeCtrl& loaded)
 {
     CStringArray arrNames;
-    if (CFTPTreeCtrl::ReadStationNames(arrNames) != ERROR_SUCCESS)
+    if (CStationFile::ReadStationNames(arrNames) != ERROR_SUCCESS)
         Fail("the names of a file that loads cannot be read");
     std::vector<std::string> names;
     for (INT_PTR i = 0; i < arrNames.GetSize(); ++i)

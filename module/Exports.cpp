@@ -61,7 +61,7 @@ extern "C" void RetriveFTPStation(CStringArray& arrNames)
     Outcome(
         [&](DWORD& dwError)
         {
-            dwError = CFTPTreeCtrl::ReadStationNames(arrNames);
+            dwError = CStationFile::ReadStationNames(arrNames);
             return 0;
         });
 }
@@ -82,15 +82,14 @@ extern "C" void RetriveFTPInfoFromName(LPCSTR lpszName, LPSTR lpszIP, int* pnPor
             CFTPTreeCtrl store;
             store.SerializeStations(TRUE);
 
-            CObject* pObject = nullptr;
-            if (!store.m_mapFTPInfo.Lookup(lpszName, pObject))
+            CFTPInfo* pInfo = store.FindStation(lpszName);
+            if (pInfo == nullptr)
             {
                 // A station that could not be read is not known to be missing.
-                dwError =
-                    store.GetLoadError() != ERROR_SUCCESS ? store.GetLoadError() : ERROR_NOT_FOUND;
+                const DWORD dwLoadError = store.GetStationFile().GetLoadError();
+                dwError = dwLoadError != ERROR_SUCCESS ? dwLoadError : ERROR_NOT_FOUND;
                 return 0;
             }
-            CFTPInfo* pInfo = static_cast<CFTPInfo*>(pObject);
 
             CopyField(lpszIP, pInfo->m_strIP);
             if (pInfo->m_bAnonymous)
@@ -142,9 +141,10 @@ extern "C" bool AddNewFTPStation(LPCSTR lpszName, LPCSTR lpszIP, int nPort, LPCS
             // The lock is held from the load to the save: no other add or delete can slip
             // between them and be lost.
             CFTPTreeCtrl store;
-            if (!store.LockStationFile() || !store.SerializeStations(TRUE))
+            CStationFile& file = store.GetStationFile();
+            if (!file.Lock() || !file.Load())
             {
-                dwError = store.GetLoadError();
+                dwError = file.GetLoadError();
                 return false;
             }
 
@@ -171,8 +171,8 @@ extern "C" bool AddNewFTPStation(LPCSTR lpszName, LPCSTR lpszIP, int nPort, LPCS
             store.m_mapFTPInfo.SetAt(lpszName, pInfo.get());
             pInfo.release();
 
-            const bool bSaved = store.SerializeStations(FALSE) != FALSE;
-            dwError = store.GetSaveError();
+            const bool bSaved = file.Save() != FALSE;
+            dwError = file.GetSaveError();
             return bSaved;
         });
 }
@@ -189,22 +189,23 @@ extern "C" void DeleteFTPStation(LPCSTR lpszName)
             }
 
             CFTPTreeCtrl store;
-            if (!store.LockStationFile() || !store.SerializeStations(TRUE))
+            CStationFile& file = store.GetStationFile();
+            if (!file.Lock() || !file.Load())
             {
-                dwError = store.GetLoadError();
+                dwError = file.GetLoadError();
                 return 0;
             }
 
-            CObject* pObject = nullptr;
-            const bool bFound = store.m_mapFTPInfo.Lookup(lpszName, pObject) != FALSE;
+            CFTPInfo* pInfo = store.FindStation(lpszName);
+            const bool bFound = pInfo != nullptr;
             if (bFound)
             {
-                delete pObject;
+                delete pInfo;
                 store.m_mapFTPInfo.RemoveKey(lpszName);
             }
             // Written in every case, as a delete always has been.
-            if (!store.SerializeStations(FALSE))
-                dwError = store.GetSaveError();
+            if (!file.Save())
+                dwError = file.GetSaveError();
             else if (!bFound)
                 dwError = ERROR_NOT_FOUND;
             return 0;

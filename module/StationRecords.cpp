@@ -237,14 +237,6 @@ private:
     bool m_bHasTwins = false;
 };
 
-CFTPInfo* FindStation(CFTPTreeCtrl& store, LPCSTR lpszName)
-{
-    CObject* pObject = nullptr;
-    if (!store.m_mapFTPInfo.Lookup(lpszName, pObject))
-        return nullptr;
-    return static_cast<CFTPInfo*>(pObject);
-}
-
 void RemoveStation(CFTPTreeCtrl& store, const CString& strName)
 {
     CObject* pObject = nullptr;
@@ -359,7 +351,7 @@ private:
 
     void Delete(FTPSTATIONCHANGE& change)
     {
-        if (FindStation(m_store, change.lpszName) == nullptr)
+        if (m_store.FindStation(change.lpszName) == nullptr)
         {
             Fail(change, ERROR_NOT_FOUND);
             return;
@@ -372,7 +364,7 @@ private:
 
     void Edit(FTPSTATIONCHANGE& change, DWORD dwFields)
     {
-        CFTPInfo* pInfo = FindStation(m_store, change.lpszName);
+        CFTPInfo* pInfo = m_store.FindStation(change.lpszName);
         if (pInfo == nullptr)
         {
             Fail(change, ERROR_NOT_FOUND);
@@ -392,7 +384,7 @@ private:
             CString strTaken;
             const bool bTaken = m_index.Find(strNewName, strTaken);
             if ((bTaken && strTaken != strOldName) ||
-                (strNewName != strOldName && FindStation(m_store, strNewName) != nullptr))
+                (strNewName != strOldName && m_store.FindStation(strNewName) != nullptr))
             {
                 change.dwOutcome = FTPOUTCOME_SKIPPED;
                 change.dwError = ERROR_ALREADY_EXISTS;
@@ -476,7 +468,7 @@ extern "C" DWORD RetriveFTPStationRecords(DWORD dwFlags, FTPRECORDPROC pfnRecord
                 return ERROR_INVALID_PARAMETER;
             CFTPTreeCtrl store;
             if (!store.SerializeStations(TRUE))
-                return store.GetLoadError();
+                return store.GetStationFile().GetLoadError();
 
             const bool bPasswords = (dwFlags & FTPRECORD_WITH_PASSWORDS) != 0;
             const DWORD dwCount = static_cast<DWORD>(store.m_mapFTPInfo.GetCount());
@@ -484,9 +476,7 @@ extern "C" DWORD RetriveFTPStationRecords(DWORD dwFlags, FTPRECORDPROC pfnRecord
             for (DWORD dwIndex = 0; pos != nullptr; ++dwIndex)
             {
                 CString strName;
-                CObject* pObject = nullptr;
-                store.m_mapFTPInfo.GetNextAssoc(pos, strName, pObject);
-                CFTPInfo* pInfo = static_cast<CFTPInfo*>(pObject);
+                CFTPInfo* pInfo = store.GetNextStation(pos, strName);
 
                 FTPSTATIONRECORD record = {};
                 record.cbSize = sizeof record;
@@ -537,9 +527,10 @@ extern "C" DWORD ApplyFTPStationChanges(DWORD dwFlags, FTPSTATIONCHANGE* pChange
             // The lock is held from the load to the save: every decision is made against the
             // file as it is, and no other writer's change slips in between.
             CFTPTreeCtrl store;
-            if ((!bDryRun && !store.LockStationFile()) || !store.SerializeStations(TRUE))
+            CStationFile& file = store.GetStationFile();
+            if ((!bDryRun && !file.Lock()) || !file.Load())
             {
-                const DWORD dwError = store.GetLoadError();
+                const DWORD dwError = file.GetLoadError();
                 for (DWORD i = 0; i < nChanges; ++i)
                 {
                     pChanges[i].dwOutcome = FTPOUTCOME_NOT_TRIED;
@@ -553,11 +544,11 @@ extern "C" DWORD ApplyFTPStationChanges(DWORD dwFlags, FTPSTATIONCHANGE* pChange
                 batch.Apply(pChanges[i]);
             if (bDryRun || !batch.Changed())
                 return ERROR_SUCCESS;
-            if (store.SerializeStations(FALSE))
+            if (file.Save())
                 return ERROR_SUCCESS;
 
             // The file is as it was: nothing that was to be done is.
-            const DWORD dwError = store.GetSaveError();
+            const DWORD dwError = file.GetSaveError();
             for (DWORD i = 0; i < nChanges; ++i)
             {
                 if (pChanges[i].dwOutcome == FTPOUTCOME_DONE ||

@@ -132,12 +132,9 @@ void CFTPTreeCtrl::OnLButtonDown(UINT nFlags, CPoint point)
     // differs from its key in letter case alone must keep its item.
     const HTREEITEM hSelected = GetSelectedItem();
     const HTREEITEM hRoot = GetRootItem();
-    if (hSelected != nullptr && hSelected != hRoot && GetParentItem(hSelected) == hRoot)
-    {
-        CObject* pInfo = nullptr;
-        if (!m_mapFTPInfo.Lookup(GetItemText(hSelected), pInfo))
-            DeleteItem(hSelected);
-    }
+    if (hSelected != nullptr && hSelected != hRoot && GetParentItem(hSelected) == hRoot &&
+        FindStation(GetItemText(hSelected)) == nullptr)
+        DeleteItem(hSelected);
 
     // The clicked item may be the one just removed; then nothing is selected for it and the
     // tree's own handling is not run for a point that now shows another item.

@@ -3,6 +3,7 @@
 #include "FTPInfo.h"
 #include "FTPTreeCtrl.h"
 #include "PasswordSeal.h"
+#include "StationFile.h"
 #include "StationScan.h"
 
 #include <mbstring.h>
@@ -18,12 +19,6 @@
 
 namespace
 {
-
-CFTPInfo* Find(CFTPTreeCtrl& store, const CString& strName)
-{
-    CObject* pObject = nullptr;
-    return store.m_mapFTPInfo.Lookup(strName, pObject) ? static_cast<CFTPInfo*>(pObject) : nullptr;
-}
 
 // Finds names in a store that mostly holds them in the order they are asked for: the stores of
 // a merge are one file read at different times, so the next entry is nearly always the one
@@ -43,15 +38,14 @@ public:
         POSITION pos = m_pos;
         for (int n = 0; n < 4 && pos != nullptr; ++n)
         {
-            CObject* pObject = nullptr;
-            m_store.m_mapFTPInfo.GetNextAssoc(pos, m_strKey, pObject);
+            CFTPInfo* pInfo = m_store.GetNextStation(pos, m_strKey);
             if (m_strKey == strName)
             {
                 m_pos = pos;
-                return static_cast<CFTPInfo*>(pObject);
+                return pInfo;
             }
         }
-        return ::Find(m_store, strName);
+        return m_store.FindStation(strName);
     }
 
 private:
@@ -132,10 +126,9 @@ public:
         while (pos != nullptr)
         {
             CString strName;
-            CObject* pObject = nullptr;
-            store.m_mapFTPInfo.GetNextAssoc(pos, strName, pObject);
+            CFTPInfo* pInfo = store.GetNextStation(pos, strName);
             m_arrKeys.push_back(std::move(strName));
-            m_arrRecords.push_back(static_cast<CFTPInfo*>(pObject));
+            m_arrRecords.push_back(pInfo);
         }
         // Only now: a short name lives inside its string, which the vector may have moved.
         m_arrNames.reserve(m_arrKeys.size());
@@ -213,7 +206,7 @@ struct CMergedStations
     std::vector<std::unique_ptr<CFTPInfo>> arrOwned;
 };
 
-void CFTPTreeCtrl::NoteStored(const CString& strName, const CString& strFrom)
+void CStationFile::NoteStored(const CString& strName, const CString& strFrom)
 {
     std::string strOrigin;
     if (!strFrom.IsEmpty())
@@ -230,7 +223,7 @@ void CFTPTreeCtrl::NoteStored(const CString& strName, const CString& strFrom)
         m_mapOrigins[strKey] = strOrigin;
 }
 
-BOOL CFTPTreeCtrl::SaveMerging(SaveClash clash, LPCTSTR lpszKeep)
+BOOL CStationFile::SaveMerging(SaveClash clash, LPCTSTR lpszKeep)
 {
     m_arrClashes.clear();
     m_bDamagedAtSave = FALSE;
@@ -244,11 +237,13 @@ BOOL CFTPTreeCtrl::SaveMerging(SaveClash clash, LPCTSTR lpszKeep)
             m_dwSaveError = ERROR_BAD_PATHNAME;
         else if (!m_lock.IsHeld() && !lock.Acquire(strPath))
             m_dwSaveError = lock.GetError();
-        else if ((m_dwSaveError = ReadStationFile(strPath, strNow)) != ERROR_SUCCESS)
+        else if ((m_dwSaveError = ReadStationFile(strPath, strNow)) != ERROR_SUCCESS &&
+                 m_dwSaveError != ERROR_FILE_NOT_FOUND)
         {
-            // The file as it is now cannot be read: writing would lose what it holds.
+            // The file as it is now cannot be read (a missing one reads as empty): writing
+            // would lose what it holds.
         }
-        else if (!m_bLoadFailed && m_bLoadedKnown && strNow == m_strLoaded)
+        else if (HasLoadedBytes() && strNow == m_strLoaded)
             m_dwSaveError = SaveStations(strPath);
         else if (!SaveMergedQuickly(strPath, strNow, clash, lpszKeep, m_dwSaveError))
             m_dwSaveError = SaveMerged(strPath, strNow, clash, lpszKeep);
@@ -265,7 +260,7 @@ BOOL CFTPTreeCtrl::SaveMerging(SaveClash clash, LPCTSTR lpszKeep)
     return m_dwSaveError == ERROR_SUCCESS ? TRUE : FALSE;
 }
 
-BOOL CFTPTreeCtrl::Merge(CMergeSide& base, CMergeSide& now, BOOL bNowDamaged, SaveClash clash,
+BOOL CStationFile::Merge(CMergeSide& base, CMergeSide& now, BOOL bNowDamaged, SaveClash clash,
                          LPCTSTR lpszKeep, CMergedStations& merged)
 {
     m_arrClashes.clear();
@@ -279,7 +274,7 @@ BOOL CFTPTreeCtrl::Merge(CMergeSide& base, CMergeSide& now, BOOL bNowDamaged, Sa
     for (const auto& [strKey, strOrigin] : m_mapOrigins)
     {
         const CString strName(strKey.data(), static_cast<int>(strKey.size()));
-        if (::Find(*this, strName) == nullptr)
+        if (m_store.FindStation(strName) == nullptr)
             continue;
         mapOriginOf.emplace(strKey, &strOrigin);
         if (!strOrigin.empty() && base.Find(strOrigin) != CMergeSide::npos)
@@ -291,7 +286,7 @@ BOOL CFTPTreeCtrl::Merge(CMergeSide& base, CMergeSide& now, BOOL bNowDamaged, Sa
     // stays unless this store deleted it or renamed it away, and takes the fields this store
     // changed.
     std::vector<size_t> arrAddedByThem;
-    CInOrder mine(*this);
+    CInOrder mine(m_store);
     INT_PTR nMineInFile = 0;
     for (size_t j = 0; j < now.GetCount(); ++j)
     {
@@ -334,17 +329,15 @@ BOOL CFTPTreeCtrl::Merge(CMergeSide& base, CMergeSide& now, BOOL bNowDamaged, Sa
     // store changed them (or that damage hides, or that must stay). One left untouched that
     // another writer deleted stays deleted.
     std::vector<size_t> arrNew;
-    if (nMineInFile < m_mapFTPInfo.GetCount())
+    if (nMineInFile < m_store.m_mapFTPInfo.GetCount())
     {
         base.Rewind();
         now.Rewind();
-        POSITION pos = m_mapFTPInfo.GetStartPosition();
+        POSITION pos = m_store.m_mapFTPInfo.GetStartPosition();
         while (pos != nullptr)
         {
             CString strKey;
-            CObject* pObject = nullptr;
-            m_mapFTPInfo.GetNextAssoc(pos, strKey, pObject);
-            CFTPInfo* pMine = static_cast<CFTPInfo*>(pObject);
+            CFTPInfo* pMine = m_store.GetNextStation(pos, strKey);
             const std::string_view key = View(strKey);
             const auto itOrigin = mapOriginOf.empty() ? mapOriginOf.end() : mapOriginOf.find(key);
             const bool bNoted = itOrigin != mapOriginOf.end();
@@ -427,7 +420,7 @@ BOOL CFTPTreeCtrl::Merge(CMergeSide& base, CMergeSide& now, BOOL bNowDamaged, Sa
     return TRUE;
 }
 
-DWORD CFTPTreeCtrl::SaveMergedStations(const CString& strPath, CMergedStations& merged,
+DWORD CStationFile::SaveMergedStations(const CString& strPath, CMergedStations& merged,
                                        BOOL bNowDamaged, BOOL& bDuplicate)
 {
     bDuplicate = FALSE;
@@ -435,11 +428,12 @@ DWORD CFTPTreeCtrl::SaveMergedStations(const CString& strPath, CMergedStations& 
         return ERROR_ALREADY_EXISTS;
     // The result borrows its records; it never owns them.
     CFTPTreeCtrl result;
-    result.m_strCurFTPName = m_strCurFTPName;
+    result.m_strCurFTPName = m_store.m_strCurFTPName;
     for (const CNameClash& nameClash : m_arrClashes)
         if (result.m_strCurFTPName == nameClash.strMine)
             result.m_strCurFTPName = nameClash.strSavedAs;
-    result.m_bDamaged = bNowDamaged;
+    CStationFile& resultFile = result.GetStationFile();
+    resultFile.m_load = bNowDamaged ? loadDamaged : loadRead;
     const auto& arrStations = merged.arrStations;
     result.m_mapFTPInfo.InitHashTable(
         static_cast<UINT>(arrStations.size() + arrStations.size() / 2 + 17));
@@ -459,7 +453,7 @@ DWORD CFTPTreeCtrl::SaveMergedStations(const CString& strPath, CMergedStations& 
     DWORD dwError = ERROR_SUCCESS;
     try
     {
-        dwError = result.SaveStations(strPath);
+        dwError = resultFile.SaveStations(strPath);
     }
     catch (...)
     {
@@ -471,33 +465,33 @@ DWORD CFTPTreeCtrl::SaveMergedStations(const CString& strPath, CMergedStations& 
     return dwError;
 }
 
-DWORD CFTPTreeCtrl::SaveMerged(const CString& strPath, const std::string& strNow, SaveClash clash,
+DWORD CStationFile::SaveMerged(const CString& strPath, const std::string& strNow, SaveClash clash,
                                LPCTSTR lpszKeep)
 {
     // What this store started from, and the file as it is now.
     CFTPTreeCtrl base;
-    if (!m_bLoadFailed && m_bLoadedKnown)
-        base.LoadFromBytes(m_strLoaded);
+    if (HasLoadedBytes())
+        base.GetStationFile().LoadFromBytes(m_strLoaded);
     CFTPTreeCtrl now;
-    now.LoadFromBytes(strNow);
+    const BOOL bNowDamaged = now.GetStationFile().LoadFromBytes(strNow) == loadDamaged;
     CMergeSide baseSide(base);
     CMergeSide nowSide(now);
     CMergedStations merged;
-    if (!Merge(baseSide, nowSide, now.m_bLoadDamaged, clash, lpszKeep, merged))
+    if (!Merge(baseSide, nowSide, bNowDamaged, clash, lpszKeep, merged))
         // Every record of a loaded store is there: nothing to build.
         return ERROR_INVALID_DATA;
     BOOL bDuplicate = FALSE;
-    const DWORD dwError = SaveMergedStations(strPath, merged, now.m_bLoadDamaged, bDuplicate);
+    const DWORD dwError = SaveMergedStations(strPath, merged, bNowDamaged, bDuplicate);
     return bDuplicate ? ERROR_INVALID_DATA : dwError;
 }
 
-BOOL CFTPTreeCtrl::SaveMergedQuickly(const CString& strPath, const std::string& strNow,
+BOOL CStationFile::SaveMergedQuickly(const CString& strPath, const std::string& strNow,
                                      SaveClash clash, LPCTSTR lpszKeep, DWORD& dwError)
 {
     // Most of a large file is the same bytes in what this store loaded and in the file now:
     // those stations are taken from this store as they are, and only the few that another
     // writer changed are built from the file.
-    if (m_bLoadFailed || !m_bLoadedKnown)
+    if (!HasLoadedBytes())
         return FALSE;
     std::vector<CStationBytes> arrBase;
     std::vector<CStationBytes> arrNow;
@@ -515,7 +509,8 @@ BOOL CFTPTreeCtrl::SaveMergedQuickly(const CString& strPath, const std::string& 
 
     const auto build = [classTag](const CStationBytes& station) -> CFTPInfo*
     {
-        if (station.name.size() >= 0xFF)
+        // The name's length as one byte, as the plain form writes a short string.
+        if (station.name.size() >= AfxArchiveTag::bWordLength)
             return nullptr;
         std::string strOne;
         strOne.reserve(8 + station.name.size() + classTag.size() + station.fields.size());
@@ -526,15 +521,14 @@ BOOL CFTPTreeCtrl::SaveMergedQuickly(const CString& strPath, const std::string& 
         strOne += classTag;
         strOne += station.fields;
         CFTPTreeCtrl one;
-        one.LoadFromBytes(strOne);
-        if (one.m_bLoadDamaged || one.m_mapFTPInfo.GetCount() != 1)
+        if (one.GetStationFile().LoadFromBytes(strOne) == CStationFile::loadDamaged ||
+            one.m_mapFTPInfo.GetCount() != 1)
             return nullptr;
         POSITION pos = one.m_mapFTPInfo.GetStartPosition();
         CString strName;
-        CObject* pObject = nullptr;
-        one.m_mapFTPInfo.GetNextAssoc(pos, strName, pObject);
+        CFTPInfo* pInfo = one.GetNextStation(pos, strName);
         one.m_mapFTPInfo.RemoveAll();
-        return static_cast<CFTPInfo*>(pObject);
+        return pInfo;
     };
     CMergeSide base(std::move(arrBase), build);
     CMergeSide now(std::move(arrNow), build);

@@ -1,6 +1,7 @@
 // The station names of the file without the stations: a list needs only the names, and a large
 // file is read piece by piece, each name taken as its station goes by.
 #include "FTPTreeCtrl.h"
+#include "StationFile.h"
 #include "StationScan.h"
 
 #include <algorithm>
@@ -157,7 +158,7 @@ bool ReadPlainNames(CFile& file, CStringArray& arrNames, DWORD& dwError)
 
 } // namespace
 
-DWORD CFTPTreeCtrl::ReadStationNames(CStringArray& arrNames)
+DWORD CStationFile::ReadStationNames(CStringArray& arrNames)
 {
     arrNames.SetSize(0);
     const CString strPath = StationFilePath();
@@ -195,5 +196,5 @@ DWORD CFTPTreeCtrl::ReadStationNames(CStringArray& arrNames)
     CFTPTreeCtrl store;
     if (store.SerializeStations(TRUE))
         store.GetStationNames(arrNames);
-    return store.GetLoadError();
+    return store.GetStationFile().GetLoadError();
 }

@@ -1,8 +1,41 @@
 // Reading a station file's bytes the plain way its saves write them, without building records:
 // for the merge of a long-lived store and for listing the names of a large file.
+//
+// The station file is the store's archive (CFTPTreeCtrl::Serialize, CFTPInfo::Serialize),
+// little-endian, its tags named in afxarch_.h. "str" is the archive's string: its length as
+// a BYTE below bWordLength (0xFF); or 0xFF and a WORD below wWideString (0xFFFE); or 0xFF,
+// wDWordLength (0xFFFF) and a DWORD; then that many bytes. 0xFF 0xFFFE starts a wide string,
+// which no save writes. Offsets count from the start of each part:
+//
+//   part           offset  bytes     field
+//   header         0       str       the current station's name (m_strCurFTPName)
+//                  +str    2 (+4)    the count of stations: a WORD, or wBigCount (0xFFFF)
+//                                    and a DWORD
+//   each station   0       str       its key in the map, the station's name
+//                  +str    2         class tag: wNewClassTag (0xFFFF) at the first station,
+//                                    wClassTag | 1 (0x8001: class 1, the archive's first
+//                                    entry) at every later one
+//   first only     +2      2         schema: 0
+//                  +4      2         length of the class name: 8
+//                  +6      8         "CFTPInfo"
+//   the record     0       str       m_strName
+//   (seven                 str       m_strIP
+//   members)               4         m_nPort, an int
+//                          str       m_strUserName
+//                          str       the password as stored: empty, or a zero byte and the
+//                                    sealed form (clear text in older files)
+//                          str       m_strMemo
+//                          4         m_bAnonymous, a BOOL
+//   end                              nothing after the last station
+//
+// A load reads what the archive may hold beyond that, all of it damage in a station file:
+// wNullTag (0), a plain n below wBigObjectTag (0x7FFF, object n again: one record owned
+// twice), wBigObjectTag and a DWORD (an index of 15 bits or more, dwBigClassTag 0x80000000
+// set for a class), another class, a wide string, bytes after the last station.
 #pragma once
 
 #include <afx.h>
+#include <afxarch_.h>
 
 #include <string_view>
 #include <vector>
@@ -16,10 +49,10 @@ struct CStationBytes
     std::string_view fields;
 };
 
-// The plain form: the current name, the count, then each name and record, the first record
-// naming the class and every later one referring back to it. Anything else (damage, wide
-// strings, references between records, bytes left over) is refused, and the file must be read
-// the long way, by a load.
+// The plain form, the table above: the current name, the count, then each name and record, the
+// first record naming the class and every later one referring back to it. Anything else
+// (damage, wide strings, references between records, bytes left over) is refused, and the file
+// must be read the long way, by a load.
 class CStationScan
 {
 public:
@@ -95,19 +128,19 @@ private:
     }
     bool Count(DWORD& nCount)
     {
-        return Number(2, nCount) && (nCount != 0xFFFF || Number(4, nCount));
+        return Number(2, nCount) && (nCount != AfxArchiveTag::wBigCount || Number(4, nCount));
     }
     bool String(std::string_view& str)
     {
         DWORD nLength = 0;
         if (!Number(1, nLength))
             return false;
-        if (nLength == 0xFF)
+        if (nLength == AfxArchiveTag::bWordLength)
         {
-            // 0xFFFE marks a wide string: not written here.
-            if (!Number(2, nLength) || nLength == 0xFFFE)
+            // A wide string is not written here.
+            if (!Number(2, nLength) || nLength == AfxArchiveTag::wWideString)
                 return false;
-            if (nLength == 0xFFFF && !Number(4, nLength))
+            if (nLength == AfxArchiveTag::wDWordLength && !Number(4, nLength))
                 return false;
         }
         if (m_bytes.size() - m_nPos < nLength)
@@ -125,23 +158,27 @@ private:
         if (!bFirst)
         {
             // A reference back to the class, the first entry of the archive.
-            if (wTag != 0x8001)
+            if (wTag != (AfxArchiveTag::wClassTag | kClassIndex))
                 return false;
         }
         else
         {
             DWORD nSchema = 0;
             DWORD nLength = 0;
-            static constexpr std::string_view kClass = "CFTPInfo";
-            if (wTag != 0xFFFF || !Number(2, nSchema) || nSchema != 0 || !Number(2, nLength) ||
-                nLength != kClass.size() || m_bytes.size() - m_nPos < nLength ||
-                m_bytes.substr(m_nPos, nLength) != kClass)
+            if (wTag != AfxArchiveTag::wNewClassTag || !Number(2, nSchema) || nSchema != kSchema ||
+                !Number(2, nLength) || nLength != kClass.size() ||
+                m_bytes.size() - m_nPos < nLength || m_bytes.substr(m_nPos, nLength) != kClass)
                 return false;
             m_nPos += nLength;
         }
         tag = m_bytes.substr(nStart, m_nPos - nStart);
         return true;
     }
+
+    // The record's class: the archive's first entry, its schema, its name.
+    static constexpr DWORD kClassIndex = 1;
+    static constexpr DWORD kSchema = 0;
+    static constexpr std::string_view kClass = "CFTPInfo";
 
     std::string_view m_bytes;
     size_t m_nPos = 0;

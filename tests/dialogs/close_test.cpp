@@ -326,7 +326,7 @@ TEST_F(CloseTest, WhatAnotherWriterDidMeanwhileStays)
                 [&]
                 {
                     CFTPTreeCtrl other;
-                    ASSERT_TRUE(other.LockStationFile());
+                    ASSERT_TRUE(other.GetStationFile().Lock());
                     ASSERT_TRUE(other.SerializeStations(TRUE));
                     PutStation(other, {"zeta", "z.example", 21, "", "", "", TRUE});
                     PutStation(other, {"gamma", "theirs.example", 990, "", "", "", TRUE});
@@ -352,7 +352,7 @@ TEST_F(CloseTest, WhatAnotherWriterDidMeanwhileStays)
 void OtherWriter(const std::function<void(CFTPTreeCtrl&)>& change)
 {
     CFTPTreeCtrl other;
-    ASSERT_TRUE(other.LockStationFile());
+    ASSERT_TRUE(other.GetStationFile().Lock());
     ASSERT_TRUE(other.SerializeStations(TRUE));
     change(other);
     ASSERT_TRUE(other.SerializeStations(FALSE));

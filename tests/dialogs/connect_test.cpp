@@ -41,7 +41,7 @@ LRESULT CALLBACK HostProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
     g_told.bDialogUp = IsWindow(g_hDialog) && IsWindowVisible(g_hDialog);
     CFTPTreeCtrl file;
     // An export's load and save hold the lock: the dialog must have let it go.
-    g_told.bLockFree = file.LockStationFile() != FALSE;
+    g_told.bLockFree = file.GetStationFile().Lock() != FALSE;
     file.SerializeStations(TRUE);
     g_told.strFileCurrent = ToStd(file.m_strCurFTPName);
     if (const CFTPInfo* pInfo = FindStation(file, g_told.strName))
@@ -219,7 +219,7 @@ TEST_F(ConnectTest, AStationAnotherWriterDeletedIsWrittenForTheHost)
         [&]
         {
             CFTPTreeCtrl other;
-            ASSERT_TRUE(other.LockStationFile());
+            ASSERT_TRUE(other.GetStationFile().Lock());
             ASSERT_TRUE(other.SerializeStations(TRUE));
             delete FindStation(other, "gamma");
             other.m_mapFTPInfo.RemoveKey("gamma");

@@ -139,13 +139,13 @@ TEST_F(StoreDamage, AWriterThatFindsTheLockBusyChangesNothing)
 
     // A writer that must hold the lock from its load to its save does not start.
     CFTPTreeCtrl writer;
-    EXPECT_FALSE(writer.LockStationFile());
-    EXPECT_EQ(writer.GetLoadError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(writer.GetStationFile().Lock());
+    EXPECT_EQ(writer.GetStationFile().GetLoadError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
 
     // A save waits for the lock and gives up, saying why.
     PutStation(reader, {.name = "intruder"});
     EXPECT_FALSE(reader.SerializeStations(FALSE));
-    EXPECT_EQ(reader.GetSaveError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(reader.GetStationFile().GetSaveError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(ReadFileBytes(home.StationFile()), file);
     holder.Close();
     CStationFileLock::SetWaitForTesting(CStationFileLock::kWaitMilliseconds);
@@ -156,7 +156,7 @@ TEST_F(StoreDamage, AStationFileThatIsADirectoryIsNotEmpty)
     std::filesystem::create_directories(home.StationFile());
     CFTPTreeCtrl store;
     EXPECT_FALSE(store.SerializeStations(TRUE));
-    EXPECT_EQ(store.GetLoadError(), static_cast<DWORD>(ERROR_BAD_FILE_TYPE));
+    EXPECT_EQ(store.GetStationFile().GetLoadError(), static_cast<DWORD>(ERROR_BAD_FILE_TYPE));
     PutStation(store, {.name = "x"});
     EXPECT_FALSE(store.SerializeStations(FALSE));
     EXPECT_TRUE(std::filesystem::is_directory(home.StationFile()));

@@ -182,8 +182,8 @@ TEST_F(StoreFormat, MissingAndZeroByteFilesLoadEmpty)
     EXPECT_TRUE(store.SerializeStations(TRUE));
     EXPECT_EQ(store.m_mapFTPInfo.GetCount(), 0);
     EXPECT_TRUE(store.m_strCurFTPName.IsEmpty());
-    EXPECT_FALSE(store.WasLoadDamaged()) << "an empty file is not a damaged one";
-    EXPECT_EQ(store.GetLoadError(), DWORD(ERROR_SUCCESS));
+    EXPECT_FALSE(store.GetStationFile().WasLoadDamaged()) << "an empty file is not a damaged one";
+    EXPECT_EQ(store.GetStationFile().GetLoadError(), DWORD(ERROR_SUCCESS));
 }
 
 } // namespace

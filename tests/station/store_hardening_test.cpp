@@ -77,7 +77,7 @@ TEST_F(StoreHardening, AReferenceToAReplacedRecordIsDamageNotAFreedObject)
         ASSERT_TRUE(WriteFileBytes(home.StationFile(), c.strFile));
         CFTPTreeCtrl store;
         EXPECT_TRUE(store.SerializeStations(TRUE));
-        EXPECT_TRUE(store.WasLoadDamaged());
+        EXPECT_TRUE(store.GetStationFile().WasLoadDamaged());
         // The later record of the name wins; the reference is refused.
         EXPECT_EQ(StoreNames(store), std::vector<std::string>{"A"});
         EXPECT_EQ(FindStation(store, "B"), nullptr);
@@ -91,7 +91,7 @@ TEST_F(StoreHardening, OnlyARegularFileIsReadAndNothingElseIsReplaced)
     // Would wait for a writer forever if the open blocked.
     CFTPTreeCtrl store;
     EXPECT_FALSE(store.SerializeStations(TRUE));
-    EXPECT_EQ(store.GetLoadError(), static_cast<DWORD>(ERROR_BAD_FILE_TYPE));
+    EXPECT_EQ(store.GetStationFile().GetLoadError(), static_cast<DWORD>(ERROR_BAD_FILE_TYPE));
     PutStation(store, {.name = "x"});
     EXPECT_FALSE(store.SerializeStations(FALSE));
     struct stat st = {};
@@ -174,11 +174,11 @@ TEST_F(StoreHardening, ALinkThatLoopsIsReportedAndLeftAsItIs)
     fs::create_symlink("ftpstation.dat", strOther);
     CFTPTreeCtrl store;
     EXPECT_FALSE(store.SerializeStations(TRUE));
-    EXPECT_EQ(store.GetLoadError(), static_cast<DWORD>(ERROR_CANT_RESOLVE_FILENAME));
+    EXPECT_EQ(store.GetStationFile().GetLoadError(), static_cast<DWORD>(ERROR_CANT_RESOLVE_FILENAME));
     CFTPTreeCtrl writer;
     PutStation(writer, {.name = "s", .ip = "h", .port = 21});
     EXPECT_FALSE(writer.SerializeStations(FALSE));
-    EXPECT_EQ(writer.GetSaveError(), static_cast<DWORD>(ERROR_CANT_RESOLVE_FILENAME));
+    EXPECT_EQ(writer.GetStationFile().GetSaveError(), static_cast<DWORD>(ERROR_CANT_RESOLVE_FILENAME));
     EXPECT_EQ(fs::read_symlink(home.StationFile()), "other");
     EXPECT_EQ(fs::read_symlink(strOther), "ftpstation.dat");
 }
@@ -228,12 +228,12 @@ TEST_F(StoreHardening, ASaveThatFailsAtAnyStepLeavesTheOldFile)
     {
         SCOPED_TRACE(c.pszWhat);
         CFTPTreeCtrl store;
-        ASSERT_TRUE(store.LockStationFile());
+        ASSERT_TRUE(store.GetStationFile().Lock());
         ASSERT_TRUE(store.SerializeStations(TRUE));
         PutStation(store, {.name = "new", .ip = "n", .port = 1, .password = "secret"});
         SetFileFaultForTesting(c.nOperation, c.nSkip, c.dwError);
         EXPECT_FALSE(store.SerializeStations(FALSE));
-        EXPECT_EQ(store.GetSaveError(), c.dwError);
+        EXPECT_EQ(store.GetStationFile().GetSaveError(), c.dwError);
         ClearFileFaultsForTesting();
         EXPECT_EQ(ReadFileBytes(home.StationFile()), strOld);
         EXPECT_FALSE(fs::exists(home.StationFile() + ".new"));
@@ -282,7 +282,7 @@ TEST_F(StoreHardening, RunningOutOfMemoryFailsTheLoadInsteadOfTheProcess)
             _exit(4);
         CFTPTreeCtrl store;
         const BOOL bLoaded = store.SerializeStations(TRUE);
-        _exit(!bLoaded && store.GetLoadError() == ERROR_NOT_ENOUGH_MEMORY ? 0 : 3);
+        _exit(!bLoaded && store.GetStationFile().GetLoadError() == ERROR_NOT_ENOUGH_MEMORY ? 0 : 3);
     }
     int nStatus = 0;
     ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);

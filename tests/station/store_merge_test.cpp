@@ -37,7 +37,7 @@ void Save(const std::vector<StationFields>& stations, const std::string& current
 void OtherWriter(const std::function<void(CFTPTreeCtrl&)>& change)
 {
     CFTPTreeCtrl store;
-    ASSERT_TRUE(store.LockStationFile());
+    ASSERT_TRUE(store.GetStationFile().Lock());
     ASSERT_TRUE(store.SerializeStations(TRUE));
     change(store);
     ASSERT_TRUE(store.SerializeStations(FALSE));
@@ -102,12 +102,13 @@ TEST(StoreMerge, EachSideKeepsWhatItDid)
               {.name = "b", .ip = "B", .password = "pw"}},
              "theirs");
         CFTPTreeCtrl dialog;
-        dialog.KeepLoadedFile();
+        dialog.GetStationFile().KeepLoadedFile();
         ASSERT_TRUE(dialog.SerializeStations(TRUE));
         c.mine(dialog);
         dialog.m_strCurFTPName = "mine";
         OtherWriter(c.theirs);
-        ASSERT_TRUE(dialog.SaveMerging()) << dialog.GetSaveError();
+        ASSERT_TRUE(dialog.GetStationFile().SaveMerging())
+            << dialog.GetStationFile().GetSaveError();
         EXPECT_EQ(Describe(*LoadStore()), c.strExpected);
     }
 }
@@ -117,10 +118,10 @@ TEST(StoreMerge, WhenNobodyElseWroteTheSaveIsThePlainOne)
     CTempHome home;
     Save({{.name = "a", .ip = "A", .password = "pw"}});
     CFTPTreeCtrl dialog;
-    dialog.KeepLoadedFile();
+    dialog.GetStationFile().KeepLoadedFile();
     ASSERT_TRUE(dialog.SerializeStations(TRUE));
     PutStation(dialog, {.name = "b", .ip = "B"});
-    ASSERT_TRUE(dialog.SaveMerging());
+    ASSERT_TRUE(dialog.GetStationFile().SaveMerging());
     const std::string strMerged = ReadFileBytes(home.StationFile());
     ASSERT_TRUE(WriteFileBytes(home.StationFile(), strMerged));
     // The plain save of the same store writes the same bytes: the unopened password is
@@ -138,14 +139,14 @@ TEST(StoreMerge, AStoreThatCouldNotReadTheFileMergesOntoIt)
     std::filesystem::rename(home.StationFile(), home.StationFile() + ".away");
     std::filesystem::create_directory(home.StationFile());
     CFTPTreeCtrl dialog;
-    dialog.KeepLoadedFile();
+    dialog.GetStationFile().KeepLoadedFile();
     EXPECT_FALSE(dialog.SerializeStations(TRUE));
     PutStation(dialog, {.name = "b", .ip = "B"});
-    EXPECT_FALSE(dialog.SaveMerging()) << "still unreadable: nothing is written";
-    EXPECT_EQ(dialog.GetSaveError(), static_cast<DWORD>(ERROR_BAD_FILE_TYPE));
+    EXPECT_FALSE(dialog.GetStationFile().SaveMerging()) << "still unreadable: nothing is written";
+    EXPECT_EQ(dialog.GetStationFile().GetSaveError(), static_cast<DWORD>(ERROR_BAD_FILE_TYPE));
     std::filesystem::remove(home.StationFile());
     std::filesystem::rename(home.StationFile() + ".away", home.StationFile());
-    ASSERT_TRUE(dialog.SaveMerging());
+    ASSERT_TRUE(dialog.GetStationFile().SaveMerging());
     EXPECT_EQ(Describe(*LoadStore()), "current= a:A/ b:B/");
 }
 
@@ -189,13 +190,13 @@ void Rename(CFTPTreeCtrl& store, const char* pszOld, const char* pszNew)
     CFTPInfo* pInfo = FindStation(store, pszOld);
     store.m_mapFTPInfo.RemoveKey(pszOld);
     store.m_mapFTPInfo.SetAt(pszNew, pInfo);
-    store.NoteStored(pszNew, pszOld);
+    store.GetStationFile().NoteStored(pszNew, pszOld);
 }
 
 void Add(CFTPTreeCtrl& store, const char* pszName)
 {
     PutStation(store, {.name = pszName, .ip = "mine.example"});
-    store.NoteStored(pszName, "");
+    store.GetStationFile().NoteStored(pszName, "");
 }
 
 using Change = std::function<void(CFTPTreeCtrl&)>;
@@ -205,16 +206,16 @@ using Change = std::function<void(CFTPTreeCtrl&)>;
 struct MergeRun
 {
     explicit MergeRun(const Change& mine, const Change& theirs,
-                      CFTPTreeCtrl::SaveClash clash = CFTPTreeCtrl::clashRefuse)
+                      CStationFile::SaveClash clash = CStationFile::clashRefuse)
     {
         Save({{.name = "x", .ip = "X", .port = 21, .user = "u", .password = "pw", .memo = "m"},
               {.name = "other", .ip = "O"}});
-        dialog.KeepLoadedFile();
+        dialog.GetStationFile().KeepLoadedFile();
         EXPECT_TRUE(dialog.SerializeStations(TRUE));
         mine(dialog);
         OtherWriter(theirs);
         strTheirs = ReadFileBytes(home.StationFile());
-        bSaved = dialog.SaveMerging(clash);
+        bSaved = dialog.GetStationFile().SaveMerging(clash);
     }
 
     CTempHome home;
@@ -281,7 +282,7 @@ TEST(StoreMerge, EachFieldTakesTheSideThatChangedIt)
     {
         SCOPED_TRACE(c.pszWhat);
         MergeRun run(c.mine, c.theirs);
-        ASSERT_TRUE(run.bSaved) << run.dialog.GetSaveError();
+        ASSERT_TRUE(run.bSaved) << run.dialog.GetStationFile().GetSaveError();
         EXPECT_EQ(Fields(*LoadStore(), "x"), c.strExpected);
         EXPECT_EQ(Fields(*LoadStore(), "other"), "other|O|0||||user");
     }
@@ -319,7 +320,7 @@ TEST(StoreMerge, ARenameCarriesTheirChangesAndStandsWhenTheyDeletedTheOldName)
     {
         SCOPED_TRACE(c.pszWhat);
         MergeRun run([](CFTPTreeCtrl& s) { Rename(s, "x", "y"); }, c.theirs);
-        ASSERT_TRUE(run.bSaved) << run.dialog.GetSaveError();
+        ASSERT_TRUE(run.bSaved) << run.dialog.GetStationFile().GetSaveError();
         EXPECT_EQ(StoreNames(*LoadStore()), c.names);
         EXPECT_EQ(Fields(*LoadStore(), "y"), c.strY);
     }
@@ -381,7 +382,7 @@ TEST(StoreMerge, ANameAddedHereNeverLandsBesideOneTheyAddedInOtherLetterCase)
         SCOPED_TRACE(c.pszWhat);
         {
             MergeRun run(c.mine, c.theirs);
-            const auto& arrClashes = run.dialog.GetNameClashes();
+            const auto& arrClashes = run.dialog.GetStationFile().GetNameClashes();
             if (c.strClash.empty())
             {
                 EXPECT_TRUE(run.bSaved);
@@ -390,16 +391,18 @@ TEST(StoreMerge, ANameAddedHereNeverLandsBesideOneTheyAddedInOtherLetterCase)
                 continue;
             }
             EXPECT_FALSE(run.bSaved);
-            EXPECT_EQ(run.dialog.GetSaveError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+            EXPECT_EQ(run.dialog.GetStationFile().GetSaveError(),
+                      static_cast<DWORD>(ERROR_ALREADY_EXISTS));
             ASSERT_EQ(arrClashes.size(), 1u);
             EXPECT_EQ(ToStd(arrClashes[0].strMine) + "/" + ToStd(arrClashes[0].strTheirs),
                       c.strClash);
             EXPECT_TRUE(arrClashes[0].strSavedAs.IsEmpty());
             EXPECT_EQ(ReadFileBytes(run.home.StationFile()), run.strTheirs) << "nothing written";
             // The store is as it was: once the name is changed the save goes ahead.
-            ASSERT_TRUE(run.dialog.SaveMerging(CFTPTreeCtrl::clashRename));
-            ASSERT_EQ(run.dialog.GetNameClashes().size(), 1u);
-            EXPECT_EQ(ToStd(run.dialog.GetNameClashes()[0].strSavedAs), c.renamed.back());
+            ASSERT_TRUE(run.dialog.GetStationFile().SaveMerging(CStationFile::clashRename));
+            ASSERT_EQ(run.dialog.GetStationFile().GetNameClashes().size(), 1u);
+            EXPECT_EQ(ToStd(run.dialog.GetStationFile().GetNameClashes()[0].strSavedAs),
+                      c.renamed.back());
             EXPECT_EQ(StoreNames(*LoadStore()), c.renamed);
             EXPECT_EQ(ToStd(FindStation(*LoadStore(), c.renamed.back())->m_strName),
                       c.renamed.back());
@@ -412,12 +415,12 @@ TEST(StoreMerge, NamesAlreadyInTheFileInOtherLetterCaseStayAsTheyAre)
     CTempHome home;
     Save({{.name = "h005.one", .ip = "1"}, {.name = "h005.ONE", .ip = "2"}});
     CFTPTreeCtrl dialog;
-    dialog.KeepLoadedFile();
+    dialog.GetStationFile().KeepLoadedFile();
     ASSERT_TRUE(dialog.SerializeStations(TRUE));
     Edit(dialog, "h005.ONE", [](CFTPInfo& i) { i.m_strMemo = "mine"; });
     OtherWriter([](CFTPTreeCtrl& s) { PutStation(s, {.name = "new", .ip = "3"}); });
-    ASSERT_TRUE(dialog.SaveMerging());
-    EXPECT_TRUE(dialog.GetNameClashes().empty());
+    ASSERT_TRUE(dialog.GetStationFile().SaveMerging());
+    EXPECT_TRUE(dialog.GetStationFile().GetNameClashes().empty());
     EXPECT_EQ(StoreNames(*LoadStore()), (std::vector<std::string>{"h005.one", "h005.ONE", "new"}));
 }
 
@@ -431,7 +434,7 @@ TEST(StoreMerge, DamageThatAppearedMeanwhileDeletesNothing)
           {.name = "c", .ip = "C"},
           {.name = "d", .ip = "D", .memo = "the last"}});
     CFTPTreeCtrl dialog;
-    dialog.KeepLoadedFile();
+    dialog.GetStationFile().KeepLoadedFile();
     ASSERT_TRUE(dialog.SerializeStations(TRUE));
     Edit(
         dialog, "a", [](CFTPInfo&) {}, "mine");
@@ -443,18 +446,18 @@ TEST(StoreMerge, DamageThatAppearedMeanwhileDeletesNothing)
     const std::string strCut = strWhole.substr(0, nD + 3);
     ASSERT_TRUE(WriteFileBytes(home.StationFile(), strCut));
 
-    ASSERT_TRUE(dialog.SaveMerging()) << dialog.GetSaveError();
-    EXPECT_TRUE(dialog.WasFoundDamagedAtSave());
+    ASSERT_TRUE(dialog.GetStationFile().SaveMerging()) << dialog.GetStationFile().GetSaveError();
+    EXPECT_TRUE(dialog.GetStationFile().WasFoundDamagedAtSave());
     EXPECT_EQ(ReadFileBytes(home.StationFile() + ".damaged"), strCut);
     auto pAfter = LoadStore();
-    EXPECT_FALSE(pAfter->WasLoadDamaged());
+    EXPECT_FALSE(pAfter->GetStationFile().WasLoadDamaged());
     EXPECT_EQ(StoreNames(*pAfter), (std::vector<std::string>{"a", "b", "d"}));
     EXPECT_EQ(Fields(*pAfter, "a"), "a|A|0||mine|theirs|user");
     EXPECT_EQ(Fields(*pAfter, "d"), "d|D|0|||the last|user");
 
     // A save that met no damage says none.
-    ASSERT_TRUE(dialog.SaveMerging());
-    EXPECT_FALSE(dialog.WasFoundDamagedAtSave());
+    ASSERT_TRUE(dialog.GetStationFile().SaveMerging());
+    EXPECT_FALSE(dialog.GetStationFile().WasFoundDamagedAtSave());
 }
 
 // Connect's save writes the station it connects to, whatever another writer did to it.
@@ -466,7 +469,7 @@ TEST(StoreMerge, TheStationToKeepIsWrittenThoughTheyDeletedIt)
         CTempHome home;
         Save({{.name = "P", .ip = "p.example"}, {.name = "q", .ip = "Q"}});
         CFTPTreeCtrl dialog;
-        dialog.KeepLoadedFile();
+        dialog.GetStationFile().KeepLoadedFile();
         ASSERT_TRUE(dialog.SerializeStations(TRUE));
         Edit(dialog, "P", [](CFTPInfo&) {});
         OtherWriter(
@@ -475,7 +478,8 @@ TEST(StoreMerge, TheStationToKeepIsWrittenThoughTheyDeletedIt)
                 Remove(s, "P");
                 PutStation(s, {.name = "r", .ip = "R"});
             });
-        ASSERT_TRUE(dialog.SaveMerging(CFTPTreeCtrl::clashRefuse, bKeep ? "P" : nullptr));
+        ASSERT_TRUE(
+            dialog.GetStationFile().SaveMerging(CStationFile::clashRefuse, bKeep ? "P" : nullptr));
         EXPECT_EQ(StoreNames(*LoadStore()), bKeep ? (std::vector<std::string>{"q", "r", "P"})
                                                   : (std::vector<std::string>{"q", "r"}));
     }

@@ -20,7 +20,7 @@ CNamesRead ReadNamesAlone()
 {
     CStringArray arr;
     CNamesRead read;
-    read.dwError = CFTPTreeCtrl::ReadStationNames(arr);
+    read.dwError = CStationFile::ReadStationNames(arr);
     for (INT_PTR i = 0; i < arr.GetSize(); ++i)
         read.names.push_back(ToStd(arr[i]));
     return read;
@@ -30,7 +30,8 @@ CNamesRead ReadNamesByLoad()
 {
     CFTPTreeCtrl store;
     CNamesRead read;
-    read.dwError = store.SerializeStations(TRUE) ? ERROR_SUCCESS : store.GetLoadError();
+    read.dwError =
+        store.SerializeStations(TRUE) ? ERROR_SUCCESS : store.GetStationFile().GetLoadError();
     if (read.dwError == ERROR_SUCCESS)
         read.names = StoreNames(store);
     return read;

@@ -1,10 +1,8 @@
-// CArchive: the framework's persistent format, little-endian, through one buffer.
-//
-// Object tags: 0 is the null object; a stored object or class is referred to by its index,
-// counted from 1 in the order they first appear. 0xFFFF introduces a new class (schema, name
-// length, name); 0x8000 | n refers back to class n; a plain n refers back to object n. An index
-// that does not fit in 15 bits is written as 0x7FFF and a DWORD (with 0x80000000 for a class).
+// CArchive: the framework's persistent format, little-endian, through one buffer. Its tags,
+// counts and string lengths are named in afxarch_.h.
 #include "afximpl.h"
+
+#include <afxarch_.h>
 
 #include <algorithm>
 #include <bit>
@@ -16,11 +14,8 @@
 namespace
 {
 
-constexpr WORD wNullTag = 0;
-constexpr WORD wNewClassTag = 0xFFFF;
-constexpr WORD wClassTag = 0x8000;
-constexpr DWORD dwBigClassTag = 0x80000000;
-constexpr WORD wBigObjectTag = 0x7FFF;
+using namespace AfxArchiveTag;
+
 constexpr DWORD nMaxMapCount = 0x3FFFFFFE;
 
 constexpr UINT kMinBufSize = 128;
@@ -301,18 +296,18 @@ void CArchive::Abort()
 DWORD_PTR CArchive::ReadCount()
 {
     const WORD wCount = ReadLE<WORD>();
-    if (wCount != 0xFFFF)
+    if (wCount != wBigCount)
         return wCount;
     return ReadLE<DWORD>();
 }
 
 void CArchive::WriteCount(DWORD_PTR dwCount)
 {
-    if (dwCount < 0xFFFF)
+    if (dwCount < wBigCount)
         WriteLE(static_cast<WORD>(dwCount));
     else
     {
-        WriteLE(static_cast<WORD>(0xFFFF));
+        WriteLE(wBigCount);
         WriteLE(static_cast<DWORD>(dwCount));
     }
 }
@@ -321,36 +316,36 @@ UINT CArchive::ReadStringLength(int& nCharSize)
 {
     nCharSize = 1;
     const BYTE bLength = ReadLE<BYTE>();
-    if (bLength < 0xFF)
+    if (bLength < bWordLength)
         return bLength;
     WORD wLength = ReadLE<WORD>();
-    if (wLength == 0xFFFE)
+    if (wLength == wWideString)
     {
         // A wide string: its length follows in the same form, counted in characters.
         nCharSize = 2;
         const BYTE bWide = ReadLE<BYTE>();
-        if (bWide < 0xFF)
+        if (bWide < bWordLength)
             return bWide;
         wLength = ReadLE<WORD>();
     }
-    if (wLength < 0xFFFF)
+    if (wLength < wDWordLength)
         return wLength;
     return ReadLE<DWORD>();
 }
 
 void CArchive::WriteStringLength(DWORD_PTR nLength)
 {
-    if (nLength < 0xFF)
+    if (nLength < bWordLength)
         WriteLE(static_cast<BYTE>(nLength));
-    else if (nLength < 0xFFFE)
+    else if (nLength < wWideString)
     {
-        WriteLE(static_cast<BYTE>(0xFF));
+        WriteLE(bWordLength);
         WriteLE(static_cast<WORD>(nLength));
     }
     else
     {
-        WriteLE(static_cast<BYTE>(0xFF));
-        WriteLE(static_cast<WORD>(0xFFFF));
+        WriteLE(bWordLength);
+        WriteLE(wDWordLength);
         WriteLE(static_cast<DWORD>(nLength));
     }
 }
