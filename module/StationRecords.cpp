@@ -539,10 +539,15 @@ extern "C" DWORD ApplyFTPStationChanges(DWORD dwFlags, FTPSTATIONCHANGE* pChange
                 return dwError;
             }
 
-            CBatch batch(store);
-            for (DWORD i = 0; i < nChanges; ++i)
-                batch.Apply(pChanges[i]);
-            if (bDryRun || !batch.Changed())
+            bool bChanged = false;
+            {
+                // The index of names goes before the save, which needs the room.
+                CBatch batch(store);
+                for (DWORD i = 0; i < nChanges; ++i)
+                    batch.Apply(pChanges[i]);
+                bChanged = batch.Changed();
+            }
+            if (bDryRun || !bChanged)
                 return ERROR_SUCCESS;
             if (file.Save())
                 return ERROR_SUCCESS;
