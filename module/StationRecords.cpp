@@ -5,11 +5,13 @@
 
 #include "FTPInfo.h"
 #include "FTPTreeCtrl.h"
+#include "StationFile.h"
+#include "StationScan.h"
 
 #include <mbstring.h>
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -459,6 +461,153 @@ template <typename Body> DWORD Guarded(Body body)
 
 } // namespace
 
+namespace
+{
+
+// Every station of the store loaded the long way, which reads any file a load reads.
+DWORD RecordsFromStore(bool bPasswords, FTPRECORDPROC pfnRecord, LPARAM lParam)
+{
+    CFTPTreeCtrl store;
+    if (!store.SerializeStations(TRUE))
+        return store.GetStationFile().GetLoadError();
+
+    const DWORD dwCount = static_cast<DWORD>(store.m_mapFTPInfo.GetCount());
+    POSITION pos = store.m_mapFTPInfo.GetStartPosition();
+    for (DWORD dwIndex = 0; pos != nullptr; ++dwIndex)
+    {
+        CString strName;
+        CFTPInfo* pInfo = store.GetNextStation(pos, strName);
+
+        FTPSTATIONRECORD record = {};
+        record.cbSize = sizeof record;
+        record.lpszName = strName;
+        record.cchName = Length(strName);
+        record.lpszIP = pInfo->m_strIP;
+        record.cchIP = Length(pInfo->m_strIP);
+        record.nPort = pInfo->m_nPort;
+        record.lpszUserName = pInfo->m_strUserName;
+        record.cchUserName = Length(pInfo->m_strUserName);
+        record.lpszMemo = pInfo->m_strMemo;
+        record.cchMemo = Length(pInfo->m_strMemo);
+        record.bAnonymous = pInfo->m_bAnonymous;
+        record.lpszPassword = "";
+        record.dwIndex = dwIndex;
+        record.dwCount = dwCount;
+        if (!pInfo->HasPassword())
+            record.dwPasswordState = FTPPASSWORD_NONE;
+        else if (!bPasswords)
+            record.dwPasswordState = FTPPASSWORD_STORED;
+        else if (!pInfo->OpenPassword())
+            record.dwPasswordState = FTPPASSWORD_OTHER_KEY;
+        else
+        {
+            record.dwPasswordState = FTPPASSWORD_OPENED;
+            record.lpszPassword = pInfo->m_strPassword;
+            record.cchPassword = Length(pInfo->m_strPassword);
+        }
+        if (!pfnRecord(&record, lParam))
+            break;
+    }
+    return ERROR_SUCCESS;
+}
+
+// A text of the file, ended by a zero as the record hands it out.
+LPCSTR Terminated(std::string& strBuffer, std::string_view text)
+{
+    strBuffer.assign(text.data(), text.size());
+    return strBuffer.c_str();
+}
+
+// The same records straight from the bytes of a file in the plain form its saves write,
+// without building the store: each station once, under its name up to the first zero as the
+// store's map keys it, a later record of a name in the place of the first. False when the
+// file is in no such form (damage, an older writer): then nothing was given.
+bool RecordsFromBytes(const std::string& strBytes, bool bPasswords, FTPRECORDPROC pfnRecord,
+                      LPARAM lParam)
+{
+    std::vector<CStationBytes> arrStations;
+    if (!CStationScan(strBytes).Read(arrStations))
+        return false;
+    std::vector<CStationScan::CRecord> arrRecords;
+    std::vector<std::string_view> arrNames;
+    arrRecords.reserve(arrStations.size());
+    arrNames.reserve(arrStations.size());
+    std::unordered_map<std::string_view, size_t, CKeyedNameHash> mapPlaces;
+    mapPlaces.reserve(arrStations.size());
+    for (const CStationBytes& station : arrStations)
+    {
+        CStationScan::CRecord record;
+        if (!CStationScan::ReadRecord(station.fields, record))
+            return false;
+        const std::string_view name =
+            station.name.substr(0, strnlen(station.name.data(), station.name.size()));
+        const auto [it, bNew] = mapPlaces.try_emplace(name, arrRecords.size());
+        if (bNew)
+        {
+            arrRecords.push_back(record);
+            arrNames.push_back(name);
+        }
+        else
+            arrRecords[it->second] = record;
+    }
+
+    const PasswordSeal::CKeyHold hold;
+    std::string strName, strIP, strUser, strMemo;
+    CString strPassword;
+    for (size_t i = 0; i < arrRecords.size(); ++i)
+    {
+        const CStationScan::CRecord& stored = arrRecords[i];
+        FTPSTATIONRECORD record = {};
+        record.cbSize = sizeof record;
+        record.lpszName = Terminated(strName, arrNames[i]);
+        record.cchName = static_cast<DWORD>(arrNames[i].size());
+        record.lpszIP = Terminated(strIP, stored.ip);
+        record.cchIP = static_cast<DWORD>(stored.ip.size());
+        record.nPort = stored.nPort;
+        record.lpszUserName = Terminated(strUser, stored.user);
+        record.cchUserName = static_cast<DWORD>(stored.user.size());
+        record.lpszMemo = Terminated(strMemo, stored.memo);
+        record.cchMemo = static_cast<DWORD>(stored.memo.size());
+        record.bAnonymous = stored.bAnonymous;
+        record.lpszPassword = "";
+        record.dwIndex = static_cast<DWORD>(i);
+        record.dwCount = static_cast<DWORD>(arrRecords.size());
+        PasswordSeal::Wipe(strPassword);
+        if (stored.password.empty())
+            record.dwPasswordState = FTPPASSWORD_NONE;
+        else if (!bPasswords)
+            record.dwPasswordState = FTPPASSWORD_STORED;
+        else
+        {
+            // A sealed form starts with a zero byte; anything else is a clear password from
+            // an older file, given as it is.
+            bool bOpened = true;
+            if (stored.password.front() == '\0')
+            {
+                CStoredPassword sealed;
+                sealed.Assign(stored.password.data(), static_cast<int>(stored.password.size()));
+                bOpened = PasswordSeal::Open(sealed, strPassword);
+            }
+            else
+                strPassword.SetString(stored.password.data(),
+                                      static_cast<int>(stored.password.size()));
+            record.dwPasswordState = bOpened ? FTPPASSWORD_OPENED : FTPPASSWORD_OTHER_KEY;
+            if (bOpened)
+            {
+                record.lpszPassword = strPassword;
+                record.cchPassword = Length(strPassword);
+            }
+        }
+        const BOOL bGoOn = pfnRecord(&record, lParam);
+        PasswordSeal::Wipe(strPassword);
+        if (!bGoOn)
+            break;
+    }
+    return true;
+}
+
+} // namespace
+
 extern "C" DWORD RetriveFTPStationRecords(DWORD dwFlags, FTPRECORDPROC pfnRecord, LPARAM lParam)
 {
     return Guarded(
@@ -466,49 +615,15 @@ extern "C" DWORD RetriveFTPStationRecords(DWORD dwFlags, FTPRECORDPROC pfnRecord
         {
             if (pfnRecord == nullptr)
                 return ERROR_INVALID_PARAMETER;
-            CFTPTreeCtrl store;
-            if (!store.SerializeStations(TRUE))
-                return store.GetStationFile().GetLoadError();
-
             const bool bPasswords = (dwFlags & FTPRECORD_WITH_PASSWORDS) != 0;
-            const DWORD dwCount = static_cast<DWORD>(store.m_mapFTPInfo.GetCount());
-            POSITION pos = store.m_mapFTPInfo.GetStartPosition();
-            for (DWORD dwIndex = 0; pos != nullptr; ++dwIndex)
-            {
-                CString strName;
-                CFTPInfo* pInfo = store.GetNextStation(pos, strName);
-
-                FTPSTATIONRECORD record = {};
-                record.cbSize = sizeof record;
-                record.lpszName = strName;
-                record.cchName = Length(strName);
-                record.lpszIP = pInfo->m_strIP;
-                record.cchIP = Length(pInfo->m_strIP);
-                record.nPort = pInfo->m_nPort;
-                record.lpszUserName = pInfo->m_strUserName;
-                record.cchUserName = Length(pInfo->m_strUserName);
-                record.lpszMemo = pInfo->m_strMemo;
-                record.cchMemo = Length(pInfo->m_strMemo);
-                record.bAnonymous = pInfo->m_bAnonymous;
-                record.lpszPassword = "";
-                record.dwIndex = dwIndex;
-                record.dwCount = dwCount;
-                if (!pInfo->HasPassword())
-                    record.dwPasswordState = FTPPASSWORD_NONE;
-                else if (!bPasswords)
-                    record.dwPasswordState = FTPPASSWORD_STORED;
-                else if (!pInfo->OpenPassword())
-                    record.dwPasswordState = FTPPASSWORD_OTHER_KEY;
-                else
-                {
-                    record.dwPasswordState = FTPPASSWORD_OPENED;
-                    record.lpszPassword = pInfo->m_strPassword;
-                    record.cchPassword = Length(pInfo->m_strPassword);
-                }
-                if (!pfnRecord(&record, lParam))
-                    break;
-            }
-            return ERROR_SUCCESS;
+            // Most files are read straight from their bytes; any other goes the long way.
+            std::string strBytes;
+            const DWORD dwError = CStationFile::ReadStationBytes(strBytes);
+            if (dwError != ERROR_SUCCESS)
+                return dwError;
+            if (strBytes.empty() || RecordsFromBytes(strBytes, bPasswords, pfnRecord, lParam))
+                return ERROR_SUCCESS;
+            return RecordsFromStore(bPasswords, pfnRecord, lParam);
         });
 }
 

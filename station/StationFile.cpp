@@ -187,6 +187,16 @@ void CStationFile::KeepLoadedFile()
         m_bKeepLoaded = TRUE;
 }
 
+DWORD CStationFile::ReadStationBytes(std::string& strBytes)
+{
+    strBytes.clear();
+    const CString strPath = StationFilePath();
+    if (strPath.IsEmpty())
+        return ERROR_BAD_PATHNAME;
+    const DWORD dwError = ReadStationFile(strPath, strBytes);
+    return dwError == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : dwError;
+}
+
 DWORD CStationFile::ReadStationFile(const CString& strPath, std::string& strBytes)
 {
     strBytes.clear();

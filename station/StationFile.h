@@ -65,6 +65,9 @@ public:
     // without building the stations: what GetStationNames gives after that load. Returns
     // what GetLoadError would say; when the file could not be read, with no names.
     static DWORD ReadStationNames(CStringArray& arrNames);
+    // The station file's bytes whole, shared with other readers as a load opens it; none for a
+    // missing file. What GetLoadError would say of a file that cannot be read.
+    static DWORD ReadStationBytes(std::string& strBytes);
 
     // Keeps the bytes that the next load reads, so that SaveMerging can tell what this store
     // changed from what other writers changed meanwhile. For a store that lives long (the

@@ -105,6 +105,27 @@ public:
         m_nPos = nStart;
         return false;
     }
+    // A record's seven members, from the fields of a station this scan gave.
+    struct CRecord
+    {
+        std::string_view name, ip, user, password, memo;
+        int nPort = 0;
+        BOOL bAnonymous = FALSE;
+    };
+    static bool ReadRecord(std::string_view fields, CRecord& record)
+    {
+        CStationScan scan(fields);
+        DWORD dwPort = 0;
+        DWORD dwAnonymous = 0;
+        if (!(scan.String(record.name) && scan.String(record.ip) && scan.Number(4, dwPort) &&
+              scan.String(record.user) && scan.String(record.password) &&
+              scan.String(record.memo) && scan.Number(4, dwAnonymous) && scan.AtEnd()))
+            return false;
+        record.nPort = static_cast<int>(dwPort);
+        record.bAnonymous = static_cast<BOOL>(dwAnonymous);
+        return true;
+    }
+
     size_t Position() const { return m_nPos; }
     bool AtEnd() const { return m_nPos == m_bytes.size(); }
 

@@ -370,3 +370,43 @@ TEST_F(StationRecords, NamesEqualInLetterCaseInTheFileEachBlockTheName)
 }
 
 } // namespace
+
+namespace
+{
+
+// The records are those a load keeps, whichever way the file is read: a name stored twice
+// gives the later record in the first one's place, and a file cut short the stations before
+// the cut.
+TEST_F(StationRecords, RecordsAreWhatALoadKeeps)
+{
+    std::filesystem::create_directories(home.ZarvoDir());
+    const std::string twice = CArchiveBytes()
+                                  .Str("")
+                                  .Count(3)
+                                  .Str("a")
+                                  .NewClass()
+                                  .Record("a", "first", 21)
+                                  .Str("b")
+                                  .ClassRef()
+                                  .Record("b", "b.example", 2121, "u", "clear old pw", "m", 1)
+                                  .Str("a")
+                                  .ClassRef()
+                                  .Record("a", "second", 990)
+                                  .Get();
+    ASSERT_TRUE(WriteFileBytes(home.StationFile(), twice));
+    const std::vector<Record> expected = {
+        {"a", "second", 990, "", "", "", false, FTPPASSWORD_NONE},
+        {"b", "b.example", 2121, "u", "clear old pw", "m", true, FTPPASSWORD_OPENED},
+    };
+    EXPECT_EQ(All(FTPRECORD_WITH_PASSWORDS), expected);
+
+    // Cut inside the third record: a load keeps the first two.
+    ASSERT_TRUE(WriteFileBytes(home.StationFile(), twice.substr(0, twice.size() - 3)));
+    const std::vector<Record> cut = {
+        {"a", "first", 21, "", "", "", false, FTPPASSWORD_NONE},
+        {"b", "b.example", 2121, "u", "clear old pw", "m", true, FTPPASSWORD_OPENED},
+    };
+    EXPECT_EQ(All(FTPRECORD_WITH_PASSWORDS), cut);
+}
+
+} // namespace
