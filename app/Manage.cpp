@@ -124,7 +124,6 @@ int ManageStations(const CStationModule& module, const CCommandLine& cmd)
     CConnectOptions options;
     GetConnectOptions(cmd, options); // judged before the module was loaded
 
-
     CHostWindowState state(module);
     std::string strError;
     {

@@ -174,11 +174,13 @@ TEST_F(StoreHardening, ALinkThatLoopsIsReportedAndLeftAsItIs)
     fs::create_symlink("ftpstation.dat", strOther);
     CFTPTreeCtrl store;
     EXPECT_FALSE(store.SerializeStations(TRUE));
-    EXPECT_EQ(store.GetStationFile().GetLoadError(), static_cast<DWORD>(ERROR_CANT_RESOLVE_FILENAME));
+    EXPECT_EQ(store.GetStationFile().GetLoadError(),
+              static_cast<DWORD>(ERROR_CANT_RESOLVE_FILENAME));
     CFTPTreeCtrl writer;
     PutStation(writer, {.name = "s", .ip = "h", .port = 21});
     EXPECT_FALSE(writer.SerializeStations(FALSE));
-    EXPECT_EQ(writer.GetStationFile().GetSaveError(), static_cast<DWORD>(ERROR_CANT_RESOLVE_FILENAME));
+    EXPECT_EQ(writer.GetStationFile().GetSaveError(),
+              static_cast<DWORD>(ERROR_CANT_RESOLVE_FILENAME));
     EXPECT_EQ(fs::read_symlink(home.StationFile()), "other");
     EXPECT_EQ(fs::read_symlink(strOther), "ftpstation.dat");
 }
