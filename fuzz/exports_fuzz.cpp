@@ -171,7 +171,15 @@ std::optional<CDetails> Details(const std::string& name)
         CheckOutcome(dwError, ERROR_NOT_FOUND, "RetriveFTPInfoFromName of a missing station");
         return std::nullopt;
     }
-    CheckOutcome(dwError, ERROR_SUCCESS, "RetriveFTPInfoFromName");
+    // A password sealed with a key this user does not have is told; the rest is given, the
+    // password empty.
+    if (dwError == ERROR_DECRYPTION_FAILED)
+    {
+        if (!password.Text().empty())
+            Fail("a password that could not be opened came back as text");
+    }
+    else
+        CheckOutcome(dwError, ERROR_SUCCESS, "RetriveFTPInfoFromName");
     return CDetails{ip.Text(), nPort, user.Text(), password.Text()};
 }
 
