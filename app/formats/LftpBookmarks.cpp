@@ -216,7 +216,9 @@ std::string UrlHost(const std::string& strHost)
     const size_t nZone = strHost.find('%');
     const std::string strAddress = strHost.substr(0, nZone);
     unsigned char address[16];
-    if (inet_pton(AF_INET6, strAddress.c_str(), address) != 1)
+    // inet_pton reads up to a zero byte: the address past one would be written unchecked.
+    if (strAddress.find('\0') != std::string::npos ||
+        inet_pton(AF_INET6, strAddress.c_str(), address) != 1)
         return std::string();
     std::string strOut = "[" + strAddress;
     if (nZone != std::string::npos)
