@@ -164,7 +164,7 @@ std::string CheckAddArguments(const CCommandLine& cmd)
                (cmd.Has("user") ? "--user" : "--password-stdin");
     for (const std::string& strProblem :
          {CheckStationName(cmd.m_arrArguments.front()), CheckStationAddress(cmd.Value("ip")),
-          CheckStationUser(cmd.Value("user"))})
+          CheckStationUser(cmd.Value("user")), CheckStationMemo(cmd.Value("memo"))})
         if (!strProblem.empty())
             return strProblem;
     return std::string();

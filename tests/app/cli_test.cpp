@@ -199,6 +199,9 @@ TEST_F(HostCli, BadArgumentsAreUsageErrors)
         {"add", "X", "--ip", "h", "--port", "00"},
         {"add", "X", "--ip", "h", "--anonymous", "--user", "u"},
         {"add", "X", "--ip", "h", "--anonymous", "--password-stdin"},
+        // The memo as the manager takes it: up to 256 bytes, lines and tabs but no escape.
+        {"add", "X", "--ip", "h", "--memo", std::string(257, 'm')},
+        {"add", "X", "--ip", "h", "--memo", "a\x1b[2Jb"},
         {"help", "add", "extra"},
         {"help", "bogus"},
         {"add", "X", "--ip", "h", "--port=99999999999999999999"},
