@@ -189,7 +189,7 @@ std::string Brief(std::string_view svText)
     return str;
 }
 
-// Text inside a zsh _arguments spec: its brackets and colons are syntax.
+// Text inside one argument of zsh's _arguments: its brackets and colons are syntax.
 std::string ZshEscaped(std::string_view sv)
 {
     std::string str;

@@ -117,10 +117,10 @@ public:
     CVsftpd(const std::string& strDir, const CCertificate& cert, std::vector<std::string> arrFiles)
         : m_strDir(strDir)
     {
-        fs::create_directories(strDir + "/root");
+        fs::create_directories(strDir + "/served");
         fs::create_directories(strDir + "/empty");
         for (const std::string& strFile : arrFiles)
-            WriteFileBytes(strDir + "/root/" + strFile, "");
+            WriteFileBytes(strDir + "/served/" + strFile, "");
         UseCertificate(cert);
         m_fdListen = Listen(m_nPort);
         m_thread = std::thread([this] { Accept(); });
@@ -151,7 +151,7 @@ public:
             << "force_anon_data_ssl=NO\nrequire_ssl_reuse=NO\n"
             << "rsa_cert_file=" << cert.m_strCert << "\nrsa_private_key_file=" << cert.m_strKey
             << "\nanonymous_enable=YES\nlocal_enable=NO\nno_anon_password=YES\n"
-            << "anon_root=" << strDir << "/root\nanon_world_readable_only=NO\n"
+            << "anon_root=" << strDir << "/served\nanon_world_readable_only=NO\n"
             << "run_as_launching_user=YES\nseccomp_sandbox=NO\n"
             // Checked to exist even where nothing is chrooted.
             << "secure_chroot_dir=" << strDir << "/empty\n"
