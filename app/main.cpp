@@ -152,22 +152,52 @@ std::optional<std::string> GetPassword(const CCommandLine& cmd, std::string& str
 
 } // namespace
 
+// What add and edit judge alike: an anonymous station takes no account, a port is 1 to 65535,
+// and every text given is one the host can hand back whole. strName is the name to give the
+// station, empty when none is given.
+std::string CheckStationOptions(const CCommandLine& cmd, const std::string& strName)
+{
+    if (cmd.Has("anonymous") && (cmd.Has("user") || cmd.Has("password-stdin")))
+        return std::string("--anonymous takes no ") +
+               (cmd.Has("user") ? "--user" : "--password-stdin");
+    if (cmd.Has("port") && !ParsePort(cmd.Value("port")))
+        return "the port must be a decimal number from 1 to 65535";
+    for (const std::string& strProblem :
+         {strName.empty() ? std::string() : CheckStationName(strName),
+          CheckStationAddress(cmd.Value("ip")), CheckStationUser(cmd.Value("user")),
+          CheckStationMemo(cmd.Value("memo"))})
+        if (!strProblem.empty())
+            return strProblem;
+    return std::string();
+}
+
+// The password add or edit was given, checked, into strPassword; the exit status when it
+// cannot be had.
+std::optional<int> TakePassword(const CCommandLine& cmd, std::string& strPassword)
+{
+    std::string strProblem;
+    std::optional<std::string> password = GetPassword(cmd, strProblem);
+    if (!password)
+        return Fail(strProblem);
+    strPassword = std::move(*password);
+    strProblem = CheckStationPassword(strPassword);
+    if (strProblem.empty())
+        return std::nullopt;
+    WipePassword(strPassword);
+    return Fail(strProblem);
+}
+
+int NameTaken(const std::string& strTaken)
+{
+    return Fail("a station named '" + EscapeText(strTaken) + "' already exists");
+}
+
 // The arguments of add that can be judged without the module.
 std::string CheckAddArguments(const CCommandLine& cmd)
 {
     if (!cmd.Has("ip"))
         return "add needs --ip ADDR";
-    if (!ParsePort(cmd.Value("port", "21")))
-        return "the port must be a decimal number from 1 to 65535";
-    if (cmd.Has("anonymous") && (cmd.Has("user") || cmd.Has("password-stdin")))
-        return std::string("--anonymous takes no ") +
-               (cmd.Has("user") ? "--user" : "--password-stdin");
-    for (const std::string& strProblem :
-         {CheckStationName(cmd.m_arrArguments.front()), CheckStationAddress(cmd.Value("ip")),
-          CheckStationUser(cmd.Value("user")), CheckStationMemo(cmd.Value("memo"))})
-        if (!strProblem.empty())
-            return strProblem;
-    return std::string();
+    return CheckStationOptions(cmd, cmd.m_arrArguments.front());
 }
 
 int AddStation(const CStationModule& module, const CCommandLine& cmd)
@@ -184,23 +214,12 @@ int AddStation(const CStationModule& module, const CCommandLine& cmd)
     std::string strTaken;
     const bool bAsks = !bAnonymous && !cmd.Has("password-stdin") && isatty(STDIN_FILENO);
     if (bAsks && module.FindNameIgnoringCase(strName, strTaken))
-        return Fail("a station named '" + EscapeText(strTaken) + "' already exists");
+        return NameTaken(strTaken);
 
     std::string strPassword;
     if (!bAnonymous)
-    {
-        std::string strProblem;
-        std::optional<std::string> password = GetPassword(cmd, strProblem);
-        if (!password)
-            return Fail(strProblem);
-        strPassword = std::move(*password);
-        strProblem = CheckStationPassword(strPassword);
-        if (!strProblem.empty())
-        {
-            WipePassword(strPassword);
-            return Fail(strProblem);
-        }
-    }
+        if (const std::optional<int> nExit = TakePassword(cmd, strPassword))
+            return *nExit;
 
     char szTaken[FTPINFO_FIELD_BUFFER] = {0};
     FTPSTATIONCHANGE change = {};
@@ -222,8 +241,7 @@ int AddStation(const CStationModule& module, const CCommandLine& cmd)
         return kExitOk;
     // Another process may have just added the name.
     if (change.dwOutcome == FTPOUTCOME_SKIPPED)
-        return Fail("a station named '" + EscapeText(*szTaken != '\0' ? szTaken : strName) +
-                    "' already exists");
+        return NameTaken(*szTaken != '\0' ? szTaken : strName);
     return StationFileFailed("update", dwError != ERROR_SUCCESS ? dwError : change.dwError);
 }
 
@@ -237,25 +255,11 @@ std::string CheckEditArguments(const CCommandLine& cmd)
         return "edit needs at least one field to change";
     if (cmd.Has("anonymous") && cmd.Has("no-anonymous"))
         return "--anonymous and --no-anonymous exclude each other";
-    if (cmd.Has("anonymous") && (cmd.Has("user") || cmd.Has("password-stdin")))
-        return "an anonymous station takes no user name or password";
-    if (cmd.Has("port"))
-    {
-        const std::optional<int> port = ParsePort(cmd.Value("port"));
-        if (!port || *port < 1)
-            return "the port must be a decimal number from 1 to 65535";
-    }
     if (cmd.Has("name") && cmd.Value("name").empty())
         return "the new name must not be empty";
     if (cmd.Has("ip") && cmd.Value("ip").empty())
         return "the address must not be empty";
-    for (const std::string& strProblem :
-         {cmd.Has("name") ? CheckStationName(cmd.Value("name")) : std::string(),
-          CheckStationAddress(cmd.Value("ip")), CheckStationUser(cmd.Value("user")),
-          CheckStationMemo(cmd.Value("memo"))})
-        if (!strProblem.empty())
-            return strProblem;
-    return std::string();
+    return CheckStationOptions(cmd, cmd.Value("name"));
 }
 
 int EditStation(const CStationModule& module, const CCommandLine& cmd)
@@ -268,19 +272,8 @@ int EditStation(const CStationModule& module, const CCommandLine& cmd)
 
     std::string strPassword;
     if (cmd.Has("password-stdin"))
-    {
-        std::string strProblem;
-        std::optional<std::string> password = GetPassword(cmd, strProblem);
-        if (!password)
-            return Fail(strProblem);
-        strPassword = std::move(*password);
-        strProblem = CheckStationPassword(strPassword);
-        if (!strProblem.empty())
-        {
-            WipePassword(strPassword);
-            return Fail(strProblem);
-        }
-    }
+        if (const std::optional<int> nExit = TakePassword(cmd, strPassword))
+            return *nExit;
 
     FTPSTATIONCHANGE change = {};
     char szTaken[kMaxFieldBytes + 32] = {0};
@@ -317,7 +310,7 @@ int EditStation(const CStationModule& module, const CCommandLine& cmd)
     if (change.dwOutcome == FTPOUTCOME_FAILED && change.dwError == ERROR_NOT_FOUND)
         return NoSuchStation(strName);
     if (change.dwOutcome == FTPOUTCOME_SKIPPED)
-        return Fail("a station named '" + EscapeText(szTaken) + "' already exists");
+        return NameTaken(szTaken);
     if (dwError != ERROR_SUCCESS)
         return StationFileFailed(change.dwOutcome == FTPOUTCOME_NOT_TRIED ? "read" : "update",
                                  dwError);

@@ -20,6 +20,7 @@
 //
 // Without --benchmark_repetitions it runs 5 repetitions, randomly interleaved, and reports
 // medians. --no-paired leaves the paired ratios out.
+#include "ChildProcess.h"
 #include "Floor.h"
 #include "FTPInfo.h"
 #include "FTPTreeCtrl.h"
@@ -52,8 +53,6 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -423,44 +422,6 @@ void RunJob(benchmark::State& state, PFN_MAKEJOB pfnMake, int nStations)
 
 // ---------------------------------------------------------------------------------------------
 // The host as a child process
-
-struct CChildRun
-{
-    double m_dSeconds = 0;
-    long m_nPeakKiB = 0;
-    bool m_bOk = false;
-};
-
-// Runs the program with its output thrown away; the wall time from spawn to exit and the
-// child's peak resident memory. A child's peak counts the memory of the process it was spawned
-// from, so this program, large with the stations it holds, leaves the spawning to a small copy
-// of itself (RunChildAndReport).
-CChildRun SpawnAndWait(const std::vector<std::string>& arrArgs)
-{
-    std::vector<char*> argv;
-    for (const std::string& str : arrArgs)
-        argv.push_back(const_cast<char*>(str.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    CChildRun run;
-    const auto tStart = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int nError = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (nError != 0)
-        return run;
-    int nStatus = 0;
-    struct rusage usage = {};
-    if (wait4(pid, &nStatus, 0, &usage) != pid)
-        return run;
-    run.m_dSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
-    run.m_nPeakKiB = usage.ru_maxrss;
-    run.m_bOk = WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
-    return run;
-}
 
 constexpr const char kRunChild[] = "--run-child";
 

@@ -83,13 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         if (!site.m_strSkip.empty())
             continue;
         CStationOut station;
-        station.m_strName = site.m_strName;
-        station.m_strHost = site.m_strHost;
-        station.m_nPort = site.m_nPort;
-        station.m_strUser = site.m_strUser;
-        station.m_strPassword = site.m_strPassword;
-        station.m_strMemo = site.m_strMemo;
-        station.m_bAnonymous = site.m_bAnonymous;
+        static_cast<CSiteFields&>(station) = site;
         arrStations.push_back(std::move(station));
     }
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-// One site as a file describes it.
-struct CSite
+// What a site and a station both have, as the file holds it.
+struct CSiteFields
 {
     std::string m_strName;
     std::string m_strHost;
@@ -15,8 +15,13 @@ struct CSite
     std::string m_strUser;
     std::string m_strPassword;
     std::string m_strMemo;
-    // An anonymous login; m_strUser and m_strPassword are then empty.
+    // An anonymous login; for a site read, m_strUser and m_strPassword are then empty.
     bool m_bAnonymous = false;
+};
+
+// One site as a file describes it.
+struct CSite : CSiteFields
+{
     // Where the file holds it, for messages: "line 12", "[Sessions\Home]".
     std::string m_strWhere;
     // Why this is no site for a station (another protocol, a malformed entry); empty for an FTP
@@ -41,17 +46,10 @@ struct CSiteFileError
 };
 
 // A station as an export writes it; m_strPassword is empty when passwords are left out.
-struct CStationOut
+struct CStationOut : CSiteFields
 {
-    std::string m_strName;
-    std::string m_strHost;
-    int m_nPort = 21;
-    std::string m_strUser;
-    std::string m_strPassword;
-    std::string m_strMemo;
     // The station has a password that was left out.
     bool m_bPasswordLeftOut = false;
-    bool m_bAnonymous = false;
 };
 
 // A station a writer left out: its name as given and why the format cannot carry it.
