@@ -124,7 +124,7 @@ bool WriteWholeFile(const std::string& strPath, const std::string& strText, bool
 bool IsStationFileOrKin(const std::string& strPath)
 {
     char szStationFile[MAX_PATH] = {0};
-    GetZarvoINIFileName(14, szStationFile, MAX_PATH);
+    GetZarvoINIFileName(ZARVO_FILE_FTPSTATION, szStationFile, MAX_PATH);
     const std::filesystem::path stationFile(szStationFile);
     char szKeyFile[MAX_PATH * 4] = {0};
     const DWORD nKeyFile = CryptGetUserKeyFileName(szKeyFile, sizeof szKeyFile);

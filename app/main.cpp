@@ -320,13 +320,13 @@ int EditStation(const CStationModule& module, const CCommandLine& cmd)
 int DeleteStation(const CStationModule& module, const CCommandLine& cmd)
 {
     const std::string& strName = cmd.m_arrArguments.front();
-    // Looked up first, without the lock: a name that is not stored writes nothing, not even
-    // the lock file. A file that cannot be read is left to the delete to report.
-    char szIP[FTPINFO_FIELD_BUFFER] = {0};
-    char szUser[FTPINFO_FIELD_BUFFER] = {0};
-    int nPort = 0;
-    module.m_pfnRetriveFTPInfoFromName(strName.c_str(), szIP, &nPort, szUser, nullptr);
-    if (GetLastError() == ERROR_NOT_FOUND)
+    // Looked up first among the names, without the lock: a name that is not stored writes
+    // nothing, not even the lock file. A file that cannot be read is left to the delete to
+    // report.
+    CStringArray arrNames;
+    if (module.Names(arrNames) == ERROR_SUCCESS &&
+        std::none_of(arrNames.GetData(), arrNames.GetData() + arrNames.GetSize(),
+                     [&](const CString& str) { return ToStd(str) == strName; }))
         return NoSuchStation(strName);
 
     // The batch writes nothing when the station has gone in the meantime.

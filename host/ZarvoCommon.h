@@ -13,6 +13,9 @@
 // not read again.
 CString LoadStringFromFile(CString strSection, CString strKey, CString strDefault);
 
+// The number of the host's file that is the FTP station file.
+#define ZARVO_FILE_FTPSTATION 14
+
 // Writes the full path of the host's file number nNumber (14: the station file) into lpszPath,
 // a buffer of nSize bytes, zero-terminated. It makes nothing: whoever writes the file makes the
 // missing directories. The host's directory is $ZARVO_HOME, else $XDG_CONFIG_HOME/zarvo, else

@@ -101,10 +101,8 @@ DWORD CStationFile::OpenToRead(const CString& strPath, CFile& file)
 
 CString CStationFile::StationFilePath()
 {
-    // The number the host's common library gives the station file.
-    constexpr int kStationFileNumber = 14;
     char szPath[MAX_PATH] = {0};
-    GetZarvoINIFileName(kStationFileNumber, szPath, MAX_PATH);
+    GetZarvoINIFileName(ZARVO_FILE_FTPSTATION, szPath, MAX_PATH);
     szPath[MAX_PATH - 1] = '\0';
     return CString(szPath);
 }
