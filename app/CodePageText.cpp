@@ -1,53 +1,15 @@
 #include "CodePageText.h"
 
-#include <windows.h>
-
 #include <climits>
+#include <cstring>
 #include <vector>
 
 namespace
 {
 
-std::optional<std::wstring> ToWide(UINT nCodePage, const std::string& str)
-{
-    if (str.size() > INT_MAX)
-        return std::nullopt;
-    const int cb = static_cast<int>(str.size());
-    const int cch =
-        MultiByteToWideChar(nCodePage, MB_ERR_INVALID_CHARS, str.data(), cb, nullptr, 0);
-    if (cch <= 0)
-        return std::nullopt;
-    std::wstring strWide(static_cast<size_t>(cch), L'\0');
-    if (MultiByteToWideChar(nCodePage, MB_ERR_INVALID_CHARS, str.data(), cb, strWide.data(), cch) !=
-        cch)
-        return std::nullopt;
-    return strWide;
-}
-
-std::optional<std::string> FromWide(UINT nCodePage, const std::wstring& strWide)
-{
-    if (strWide.size() > INT_MAX)
-        return std::nullopt;
-    // UTF-8 has no default character, so it reports no use of one; a double-byte page must.
-    const bool bUtf8 = nCodePage == CP_UTF8 || (nCodePage == CP_ACP && GetACP() == CP_UTF8);
-    const DWORD dwFlags = bUtf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
-    const int cch = static_cast<int>(strWide.size());
-    BOOL bUsedDefault = FALSE;
-    const int cb = WideCharToMultiByte(nCodePage, dwFlags, strWide.data(), cch, nullptr, 0, nullptr,
-                                       bUtf8 ? nullptr : &bUsedDefault);
-    if (cb <= 0 || bUsedDefault)
-        return std::nullopt;
-    std::string str(static_cast<size_t>(cb), '\0');
-    if (WideCharToMultiByte(nCodePage, dwFlags, strWide.data(), cch, str.data(), cb, nullptr,
-                            bUtf8 ? nullptr : &bUsedDefault) != cb ||
-        bUsedDefault)
-        return std::nullopt;
-    return str;
-}
-
 // Well-formed UTF-8 as the conversions take it: no overlong forms, no surrogates, nothing
 // past U+10FFFF.
-bool IsWellFormedUtf8(const std::string& str)
+bool IsWellFormedUtf8(std::string_view str)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(str.data());
     const auto* pEnd = p + str.size();
@@ -91,15 +53,15 @@ std::optional<std::string> Convert(UINT nFrom, UINT nTo, const std::string& str)
     // The calls take no empty text.
     if (str.empty())
         return std::string();
-    const std::optional<std::wstring> strWide = ToWide(nFrom, str);
+    const std::optional<std::wstring> strWide = CodePageToWide(nFrom, str);
     if (!strWide)
         return std::nullopt;
-    return FromWide(nTo, *strWide);
+    return WideToCodePage(nTo, *strWide);
 }
 
 } // namespace
 
-bool IsUtf8(const std::string& str)
+bool IsUtf8(std::string_view str)
 {
     return IsWellFormedUtf8(str);
 }
@@ -129,4 +91,49 @@ bool SystemToUtf8InPlace(std::string& str)
         return false;
     str = std::move(*converted);
     return true;
+}
+
+std::optional<std::wstring> CodePageToWide(UINT nCodePage, std::string_view svText)
+{
+    if (svText.empty())
+        return std::wstring();
+    if (svText.size() > INT_MAX)
+        return std::nullopt;
+    const int cb = static_cast<int>(svText.size());
+    const int cch =
+        MultiByteToWideChar(nCodePage, MB_ERR_INVALID_CHARS, svText.data(), cb, nullptr, 0);
+    if (cch <= 0)
+        return std::nullopt;
+    std::wstring strWide(static_cast<size_t>(cch), L'\0');
+    if (MultiByteToWideChar(nCodePage, MB_ERR_INVALID_CHARS, svText.data(), cb, strWide.data(),
+                            cch) != cch)
+        return std::nullopt;
+    return strWide;
+}
+
+std::optional<std::string> WideToCodePage(UINT nCodePage, const std::wstring& strWide, bool bSecret)
+{
+    if (strWide.empty())
+        return std::string();
+    if (strWide.size() > INT_MAX)
+        return std::nullopt;
+    // UTF-8 has no default character, so it reports no use of one; a double-byte page must.
+    const bool bUtf8 = nCodePage == CP_UTF8 || (nCodePage == CP_ACP && GetACP() == CP_UTF8);
+    const DWORD dwFlags = bUtf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    const int cch = static_cast<int>(strWide.size());
+    BOOL bUsedDefault = FALSE;
+    const int cb = WideCharToMultiByte(nCodePage, dwFlags, strWide.data(), cch, nullptr, 0, nullptr,
+                                       bUtf8 ? nullptr : &bUsedDefault);
+    if (cb <= 0 || bUsedDefault)
+        return std::nullopt;
+    std::string str(static_cast<size_t>(cb), '\0');
+    if (WideCharToMultiByte(nCodePage, dwFlags, strWide.data(), cch, str.data(), cb, nullptr,
+                            bUtf8 ? nullptr : &bUsedDefault) != cb ||
+        bUsedDefault)
+    {
+        if (bSecret)
+            explicit_bzero(str.data(), str.size());
+        return std::nullopt;
+    }
+    return str;
 }

@@ -1,5 +1,7 @@
 #include "TerminalText.h"
 
+#include "CodePageText.h"
+
 #include <windows.h>
 
 #include <cerrno>
@@ -69,68 +71,20 @@ std::optional<std::string> Iconv(const char* pszTo, const char* pszFrom, std::st
     return strOut;
 }
 
-std::optional<std::wstring> ToWide(UINT nCodePage, std::string_view svText)
-{
-    if (svText.empty())
-        return std::wstring();
-    if (svText.size() > INT_MAX)
-        return std::nullopt;
-    const int cb = static_cast<int>(svText.size());
-    const int cch =
-        MultiByteToWideChar(nCodePage, MB_ERR_INVALID_CHARS, svText.data(), cb, nullptr, 0);
-    if (cch <= 0)
-        return std::nullopt;
-    std::wstring str(static_cast<size_t>(cch), L'\0');
-    if (MultiByteToWideChar(nCodePage, MB_ERR_INVALID_CHARS, svText.data(), cb, str.data(), cch) !=
-        cch)
-        return std::nullopt;
-    return str;
-}
-
-// Nothing when a character has no bytes in the code page: no default character stands in.
-std::optional<std::string> FromWide(UINT nCodePage, const std::wstring& str, bool bSecret)
-{
-    if (str.empty())
-        return std::string();
-    if (str.size() > INT_MAX)
-        return std::nullopt;
-    const bool bUtf8 = nCodePage == CP_UTF8;
-    const DWORD dwFlags = bUtf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
-    const int cch = static_cast<int>(str.size());
-    BOOL bUsedDefault = FALSE;
-    const int cb = WideCharToMultiByte(nCodePage, dwFlags, str.data(), cch, nullptr, 0, nullptr,
-                                       bUtf8 ? nullptr : &bUsedDefault);
-    if (cb <= 0 || bUsedDefault)
-        return std::nullopt;
-    std::string strOut(static_cast<size_t>(cb), '\0');
-    if (WideCharToMultiByte(nCodePage, dwFlags, str.data(), cch, strOut.data(), cb, nullptr,
-                            bUtf8 ? nullptr : &bUsedDefault) != cb ||
-        bUsedDefault)
-    {
-        if (bSecret)
-            Wipe(strOut);
-        return std::nullopt;
-    }
-    return strOut;
-}
-
 // The system code page's bytes in the terminal's character set, whole or not at all.
 std::optional<std::string> SystemToTerminalWhole(std::string_view svText)
 {
     if (SystemIsUtf8() && TerminalIsUtf8())
     {
-        // Only checked: asking for the size converts nothing.
-        if (svText.empty() ||
-            (svText.size() <= INT_MAX &&
-             MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, svText.data(),
-                                 static_cast<int>(svText.size()), nullptr, 0) > 0))
+        // Only checked: the bytes stand as they are.
+        if (IsUtf8(svText))
             return std::string(svText);
         return std::nullopt;
     }
-    const std::optional<std::wstring> strWide = ToWide(CP_ACP, svText);
+    const std::optional<std::wstring> strWide = CodePageToWide(CP_ACP, svText);
     if (!strWide)
         return std::nullopt;
-    std::optional<std::string> strUtf8 = FromWide(CP_UTF8, *strWide, false);
+    std::optional<std::string> strUtf8 = WideToCodePage(CP_UTF8, *strWide, false);
     if (!strUtf8 || TerminalIsUtf8())
         return strUtf8;
     return Iconv(g_strCharset.c_str(), kUtf8, *strUtf8, false);
@@ -198,7 +152,7 @@ std::optional<std::string> TerminalToSystem(const std::string& strText, const ch
         strUtf8 = Iconv(kUtf8, g_strCharset.c_str(), strText, bSecret);
     std::optional<std::wstring> strWide;
     if (strUtf8)
-        strWide = ToWide(CP_UTF8, *strUtf8);
+        strWide = CodePageToWide(CP_UTF8, *strUtf8);
     if (strUtf8 && bSecret)
         Wipe(*strUtf8);
     if (!strWide)
@@ -207,7 +161,7 @@ std::optional<std::string> TerminalToSystem(const std::string& strText, const ch
                      g_strCharset + ")";
         return std::nullopt;
     }
-    std::optional<std::string> strSystem = FromWide(CP_ACP, *strWide, bSecret);
+    std::optional<std::string> strSystem = WideToCodePage(CP_ACP, *strWide, bSecret);
     if (bSecret)
         Wipe(*strWide);
     if (!strSystem)
@@ -239,7 +193,7 @@ std::string SystemToTerminal(const std::string& strText)
         {
             // A character the terminal lacks is shown whole; a lead byte whose trail is
             // missing or wrong stands alone, as the next byte may start a character.
-            const size_t nEscaped = ToWide(CP_ACP, svChar) ? nLength : 1;
+            const size_t nEscaped = CodePageToWide(CP_ACP, svChar) ? nLength : 1;
             AppendEscaped(strOut, svRest.substr(0, nEscaped));
             svRest.remove_prefix(nEscaped);
         }
