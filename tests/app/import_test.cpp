@@ -22,9 +22,11 @@ namespace
 
 namespace fs = std::filesystem;
 
-// Site manager file: nested folders, a base64 and a plain password, an anonymous logon that
-// still carries a user, an SFTP site, a site over implicit TLS, and a site of an older file,
-// named by its own text, whose password is sealed with a master password.
+// Site manager file as the client writes it: nested folders, the settings a site carries
+// beside its login (passive mode, encoding, colour, remote directory, ...), a base64 and a plain
+// password, an anonymous logon that still carries a user, an SFTP site, a site over implicit
+// TLS, and a site of an older file, named by its own text, whose password is sealed with a
+// master password.
 constexpr const char kFileZilla[] = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes" ?>
 <FileZilla3 version="3.66.1" platform="linux">
   <Servers>
@@ -36,9 +38,17 @@ constexpr const char kFileZilla[] = R"(<?xml version="1.0" encoding="UTF-8" stan
       <User>alice</User>
       <Pass encoding="base64">ZnotU2VjcmV0LTE=</Pass>
       <Logontype>1</Logontype>
+      <PasvMode>MODE_DEFAULT</PasvMode>
+      <EncodingType>Auto</EncodingType>
+      <BypassProxy>0</BypassProxy>
       <Name>Home</Name>
       <Comments>two
 lines</Comments>
+      <Colour>0</Colour>
+      <LocalDir />
+      <RemoteDir>1 0 3 pub</RemoteDir>
+      <SyncBrowsing>0</SyncBrowsing>
+      <DirectoryComparison>0</DirectoryComparison>
     </Server>
     <Folder expanded="1">Work
       <Folder expanded="0">Clients
@@ -237,14 +247,14 @@ TEST_F(HostImport, ReadsOneFileOfEachFormat)
           {"Old Style", Shown("old.example.net", 21, "dan", "")}},
          "added 'Home'\n"
          "added 'Work/Clients/Caf\xC3\xA9'\n"
-         "note: 'Work/Clients/Caf\xC3\xA9' (line 18, <Server>): the site requires TLS; the "
+         "note: 'Work/Clients/Caf\xC3\xA9' (line 26, <Server>): the site requires TLS; the "
          "station does not keep that requirement\n"
          "added 'Work/Mirror'\n"
-         "skipped 'Work/Shell' (line 36, <Server>): an SFTP site\n"
-         "skipped 'Secure' (line 43, <Server>): an FTP site over implicit TLS, which a station "
+         "skipped 'Work/Shell' (line 44, <Server>): an SFTP site\n"
+         "skipped 'Secure' (line 51, <Server>): an FTP site over implicit TLS, which a station "
          "cannot say\n"
          "added 'Old Style'\n"
-         "note: line 49, <Server>: the password is sealed with a master password and is not "
+         "note: line 57, <Server>: the password is sealed with a master password and is not "
          "brought over\n"
          "4 added, 0 renamed, 0 replaced, 2 skipped\n"},
         {"netrc",
