@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <new>
 #include <string>
 
@@ -134,6 +135,11 @@ int main(int argc, char** argv)
     // A file-size limit makes a write fail, as a full disk does, instead of ending the program
     // halfway through a save.
     signal(SIGXFSZ, SIG_IGN);
+    // Large blocks (a big file's text, its sites, a batch's changes) go back to the system
+    // when they are freed. Left to itself the allocator raises that threshold after the first
+    // large free and keeps later ones in the heap, where a block freed in the middle cannot
+    // serve the next large one: an import would peak at what it once held, not what it holds.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     if (argc == 4 && strcmp(argv[1], kGenerate) == 0)
         return Generate(argv[2], argv[3]);
     InitTerminalCharset();

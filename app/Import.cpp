@@ -103,14 +103,37 @@ class CJudgedSites
 public:
     ~CJudgedSites() { explicit_bzero(m_strText.data(), m_strText.size()); }
 
+    // Room for every site's texts at once, so that the block is not built by doubling.
+    void Reserve(const std::vector<CSite>& arrSites)
+    {
+        size_t nBytes = m_strText.size();
+        for (const CSite& site : arrSites)
+            for (const std::string* pText :
+                 {&site.m_strName, &site.m_strHost, &site.m_strUser, &site.m_strPassword,
+                  &site.m_strMemo, &site.m_strWhere, &site.m_strNote})
+                nBytes += pText->size() + 1;
+        m_strText.reserve(nBytes);
+        m_arrEntries.reserve(arrSites.size());
+        m_arrStations.reserve(arrSites.size());
+    }
+
+    // Gives up the room taken for texts that did not come, such as those converted shorter.
+    void Trim()
+    {
+        if (m_strText.capacity() - m_strText.size() > m_strText.size() / 4)
+        {
+            std::string strText = m_strText;
+            explicit_bzero(m_strText.data(), m_strText.size());
+            m_strText = std::move(strText);
+        }
+    }
+
     // The site's texts in the system code page, or the reason it is skipped.
     void Take(CSite& site)
     {
         CEntry entry;
         entry.nWhere = Put(site.m_strWhere);
         entry.nNote = Put(site.m_strNote);
-        entry.nPort = site.m_nPort;
-        entry.bAnonymous = site.m_bAnonymous;
         std::string strSkip = site.m_strSkip;
         if (strSkip.empty())
             strSkip = ToSystem(site);
@@ -119,11 +142,14 @@ public:
         entry.nName = Put(site.m_strName);
         if (strSkip.empty())
         {
-            entry.nHost = Put(site.m_strHost);
-            entry.nUser = Put(site.m_strUser);
-            entry.nPassword = Put(site.m_strPassword);
-            entry.nMemo = Put(site.m_strMemo);
-            ++m_nStations;
+            CStation station;
+            station.nHost = Put(site.m_strHost);
+            station.nUser = Put(site.m_strUser);
+            station.nPassword = Put(site.m_strPassword);
+            station.nMemo = Put(site.m_strMemo);
+            station.nPort = site.m_nPort;
+            station.bAnonymous = site.m_bAnonymous;
+            m_arrStations.push_back(station);
         }
         else
         {
@@ -141,36 +167,38 @@ public:
                 const std::vector<std::string>& arrFileNotes, std::string& strError)
     {
         // Room for each outcome's name: its own name and a number, or a stored name as long.
-        std::vector<size_t> arrResultAt;
+        const auto resultRoom = [this](const CEntry& entry)
+        { return strlen(Text(entry.nName)) + kResultRoom; };
         size_t nResultBytes = 0;
         for (const CEntry& entry : m_arrEntries)
-        {
-            arrResultAt.push_back(nResultBytes);
             if (!entry.bSkipped)
-                nResultBytes += strlen(Text(entry.nName)) + 32;
-        }
+                nResultBytes += resultRoom(entry);
         std::vector<char> arrResults(nResultBytes + 1);
-        std::vector<FTPSTATIONCHANGE> arrChanges(m_nStations);
+        std::vector<FTPSTATIONCHANGE> arrChanges(m_arrStations.size());
         size_t k = 0;
-        for (size_t i = 0; i < m_arrEntries.size(); ++i)
+        size_t nResultAt = 0;
+        for (const CEntry& entry : m_arrEntries)
         {
-            const CEntry& entry = m_arrEntries[i];
             if (entry.bSkipped)
                 continue;
+            const CStation& station = m_arrStations[k];
             FTPSTATIONCHANGE& change = arrChanges[k++];
             change.cbSize = sizeof change;
             change.dwAction = FTPCHANGE_ADD;
             change.dwFlags = dwTaken;
             change.lpszName = Text(entry.nName);
-            change.lpszIP = Text(entry.nHost);
-            change.nPort = entry.nPort;
-            change.lpszUserName = Text(entry.nUser);
-            change.lpszPassword = Text(entry.nPassword);
-            change.lpszMemo = Text(entry.nMemo);
-            change.bAnonymous = entry.bAnonymous ? TRUE : FALSE;
-            change.lpszResultName = arrResults.data() + arrResultAt[i];
-            change.cchResultName = static_cast<DWORD>(strlen(change.lpszName) + 32);
+            change.lpszIP = Text(station.nHost);
+            change.nPort = station.nPort;
+            change.lpszUserName = Text(station.nUser);
+            change.lpszPassword = Text(station.nPassword);
+            change.lpszMemo = Text(station.nMemo);
+            change.bAnonymous = station.bAnonymous ? TRUE : FALSE;
+            change.lpszResultName = arrResults.data() + nResultAt;
+            change.cchResultName = static_cast<DWORD>(resultRoom(entry));
+            nResultAt += change.cchResultName;
         }
+        // The changes hold all the module needs of the stations now.
+        std::vector<CStation>().swap(m_arrStations);
         const DWORD dwError =
             module.m_pfnApplyFTPStationChanges(bDryRun ? FTPBATCH_DRY_RUN : 0, arrChanges.data(),
                                                static_cast<DWORD>(arrChanges.size()));
@@ -224,14 +252,21 @@ public:
     }
 
 private:
-    // Places in m_strText of zero-terminated texts.
+    // A free name's number, " (12)", or a stored name of the same letters a little longer.
+    static constexpr size_t kResultRoom = 16;
+
+    // Places in m_strText of zero-terminated texts: what the summary tells of every site.
     struct CEntry
     {
-        uint32_t nName = 0, nHost = 0, nUser = 0, nPassword = 0, nMemo = 0;
-        uint32_t nWhere = 0, nNote = 0, nSkip = 0;
+        uint32_t nName = 0, nWhere = 0, nNote = 0, nSkip = 0;
+        bool bSkipped = false;
+    };
+    // And what only the station made of a site that is not skipped needs, in the same order.
+    struct CStation
+    {
+        uint32_t nHost = 0, nUser = 0, nPassword = 0, nMemo = 0;
         int nPort = 0;
         bool bAnonymous = false;
-        bool bSkipped = false;
     };
 
     // The empty text is kept at place 0.
@@ -299,7 +334,7 @@ private:
 
     std::string m_strText = std::string(1, '\0');
     std::vector<CEntry> m_arrEntries;
-    size_t m_nStations = 0;
+    std::vector<CStation> m_arrStations;
 };
 
 DWORD TakenPolicy(EConflict eConflict)
@@ -361,6 +396,7 @@ int ImportStations(const CStationModule& module, const CCommandLine& cmd)
     // Each site becomes a station the host would take, or is skipped with the reason; the
     // sites are given up as they go, so that the texts are held once.
     CJudgedSites judged;
+    judged.Reserve(file.m_arrSites);
     {
         CProgressBar progress(stderr, file.m_arrSites.size(), isatty(STDERR_FILENO) != 0);
         for (size_t i = 0; i < file.m_arrSites.size(); ++i)
@@ -371,6 +407,7 @@ int ImportStations(const CStationModule& module, const CCommandLine& cmd)
         }
     }
     std::vector<CSite>().swap(file.m_arrSites);
+    judged.Trim();
 
     if (!judged.AddAll(module, TakenPolicy(eConflict), bDryRun, file.m_arrNotes, strError))
         return Fail(strError);

@@ -51,17 +51,29 @@ std::string CaseKey(LPCSTR lpszName)
 // The store's names by their key in any letter case, so that a batch of many adds finds a
 // taken name by one look-up instead of a walk over every name. More than one stored name can
 // share a key (older files, renames in the manager): the first one stored is the one met.
-// Keys and names lie in one block of text, the table holds places in it: a hundred thousand
-// names cost a few allocations, not a few for each.
+// The names lie in one block of text, hashed by their key and told apart by _mbsicmp, which
+// finds names equal exactly when their keys are: a hundred thousand names cost a few
+// allocations and little more room than their text.
 class CCaseIndex
 {
 public:
-    explicit CCaseIndex(CFTPTreeCtrl& store)
+    // nAdding: how many names the batch may add, and nAddingBytes their text, so that the
+    // table and the text are sized once.
+    CCaseIndex(CFTPTreeCtrl& store, size_t nAdding, size_t nAddingBytes)
     {
         const size_t nNames = static_cast<size_t>(store.m_mapFTPInfo.GetCount());
-        Grow(std::max<size_t>(64, nNames * 2));
-        m_strText.reserve(nNames * 40);
+        Grow(std::max<size_t>(64, (nNames + nAdding) * 2));
         POSITION pos = store.m_mapFTPInfo.GetStartPosition();
+        while (pos != nullptr)
+        {
+            CString strName;
+            CObject* pObject = nullptr;
+            store.m_mapFTPInfo.GetNextAssoc(pos, strName, pObject);
+            m_nTextBytes += static_cast<size_t>(strName.GetLength()) + 1;
+        }
+        m_strText.reserve(m_nTextBytes + nAddingBytes);
+        m_arrEntries.reserve(nNames + nAdding);
+        pos = store.m_mapFTPInfo.GetStartPosition();
         while (pos != nullptr)
         {
             CString strName;
@@ -71,46 +83,44 @@ public:
         }
     }
 
-    // The stored name whose key is strKey (CaseKey) into strFound; false when there is none.
-    bool FindKey(const std::string& strKey, CString& strFound) const
+    // The stored name whose key is strKey (CaseKey of lpszName) into strFound; false when there
+    // is none.
+    bool FindKey(LPCSTR lpszName, const std::string& strKey, CString& strFound) const
     {
-        const size_t nSlot = SlotOf(strKey, Hash(strKey));
-        if (m_arrSlots[nSlot].nEntry == 0)
+        const UINT nEntry = m_arrSlots[SlotOf(lpszName, Hash(strKey))];
+        if (nEntry == 0)
             return false;
-        const CEntry& entry = m_arrEntries[m_arrSlots[nSlot].nEntry - 1];
-        strFound = CString(m_strText.data() + entry.nName, static_cast<int>(entry.nNameLength));
+        const CEntry& entry = m_arrEntries[nEntry - 1];
+        strFound = CString(NameOf(entry), static_cast<int>(entry.nLength));
         return true;
     }
     // The stored name equal to lpszName in any letter case; false when there is none.
     bool Find(LPCSTR lpszName, CString& strFound) const
     {
-        return FindKey(CaseKey(lpszName), strFound);
+        return FindKey(lpszName, CaseKey(lpszName), strFound);
     }
     bool Has(LPCSTR lpszName) const
     {
-        const std::string strKey = CaseKey(lpszName);
-        return m_arrSlots[SlotOf(strKey, Hash(strKey))].nEntry != 0;
+        return m_arrSlots[SlotOf(lpszName, Hash(CaseKey(lpszName)))] != 0;
     }
 
     void AddKey(const std::string& strKey, const CString& strName)
     {
         const UINT nHash = Hash(strKey);
-        const size_t nSlot = SlotOf(strKey, nHash);
-        if (m_arrSlots[nSlot].nEntry != 0)
+        const size_t nSlot = SlotOf(strName, nHash);
+        if (m_arrSlots[nSlot] != 0)
         {
             m_bHasTwins = true;
             return;
         }
-        CEntry entry;
-        entry.nHash = nHash;
-        entry.nKey = m_strText.size();
-        entry.nKeyLength = strKey.size();
-        m_strText += strKey;
-        entry.nName = m_strText.size();
-        entry.nNameLength = static_cast<size_t>(strName.GetLength());
-        m_strText.append(strName, entry.nNameLength);
-        m_arrEntries.push_back(entry);
-        m_arrSlots[nSlot] = CSlot{nHash, static_cast<UINT>(m_arrEntries.size())};
+        const size_t nLength = static_cast<size_t>(strName.GetLength());
+        if (m_strText.size() + nLength + 1 > UINT32_MAX || m_arrEntries.size() >= UINT32_MAX - 1)
+            throw std::bad_alloc();
+        m_arrEntries.push_back(
+            CEntry{nHash, static_cast<uint32_t>(m_strText.size()), static_cast<uint32_t>(nLength)});
+        m_strText.append(strName, nLength);
+        m_strText += '\0';
+        m_arrSlots[nSlot] = static_cast<UINT>(m_arrEntries.size());
         if (++m_nUsed * 2 > m_arrSlots.size())
             Grow(m_arrSlots.size() * 2);
     }
@@ -120,11 +130,12 @@ public:
     void Remove(const CString& strName, CFTPTreeCtrl& store)
     {
         const std::string strKey = CaseKey(strName);
-        size_t nSlot = SlotOf(strKey, Hash(strKey));
-        if (m_arrSlots[nSlot].nEntry == 0)
+        const size_t nSlot = SlotOf(strName, Hash(strKey));
+        const UINT nEntry = m_arrSlots[nSlot];
+        if (nEntry == 0)
             return;
-        const CEntry& entry = m_arrEntries[m_arrSlots[nSlot].nEntry - 1];
-        if (std::string_view(m_strText.data() + entry.nName, entry.nNameLength) !=
+        const CEntry& entry = m_arrEntries[nEntry - 1];
+        if (std::string_view(NameOf(entry), entry.nLength) !=
             std::string_view(strName, static_cast<size_t>(strName.GetLength())))
             return;
         EraseSlot(nSlot);
@@ -164,16 +175,12 @@ public:
     }
 
 private:
+    // A name at m_strText[nName], zero-terminated.
     struct CEntry
     {
         UINT nHash;
-        size_t nKey, nKeyLength, nName, nNameLength;
-    };
-    // Open addressing with linear probing; nEntry is 1 + the entry's index, 0 for free.
-    struct CSlot
-    {
-        UINT nHash = 0;
-        UINT nEntry = 0;
+        uint32_t nName;
+        uint32_t nLength;
     };
 
     static UINT Hash(const std::string& strKey)
@@ -182,18 +189,21 @@ private:
         // fall on one place.
         return detail::HashKeyBytes(strKey.data(), strKey.size());
     }
-    // The slot holding strKey, or the free one where it would go.
-    size_t SlotOf(const std::string& strKey, UINT nHash) const
+    const char* NameOf(const CEntry& entry) const { return m_strText.data() + entry.nName; }
+    UINT HashOfSlot(UINT nEntry) const { return m_arrEntries[nEntry - 1].nHash; }
+    // The slot holding a name of lpszName's key, or the free one where it would go.
+    size_t SlotOf(LPCSTR lpszName, UINT nHash) const
     {
         const size_t nMask = m_arrSlots.size() - 1;
         for (size_t i = nHash & nMask;; i = (i + 1) & nMask)
         {
-            const CSlot& slot = m_arrSlots[i];
-            if (slot.nEntry == 0)
+            const UINT nEntry = m_arrSlots[i];
+            if (nEntry == 0)
                 return i;
-            const CEntry& entry = m_arrEntries[slot.nEntry - 1];
-            if (slot.nHash == nHash && entry.nKeyLength == strKey.size() &&
-                memcmp(m_strText.data() + entry.nKey, strKey.data(), strKey.size()) == 0)
+            const CEntry& entry = m_arrEntries[nEntry - 1];
+            if (entry.nHash == nHash &&
+                _mbsicmp(reinterpret_cast<const unsigned char*>(NameOf(entry)),
+                         reinterpret_cast<const unsigned char*>(lpszName)) == 0)
                 return i;
         }
     }
@@ -201,16 +211,16 @@ private:
     void EraseSlot(size_t nSlot)
     {
         const size_t nMask = m_arrSlots.size() - 1;
-        m_arrSlots[nSlot] = CSlot{};
+        m_arrSlots[nSlot] = 0;
         --m_nUsed;
-        for (size_t i = (nSlot + 1) & nMask; m_arrSlots[i].nEntry != 0; i = (i + 1) & nMask)
+        for (size_t i = (nSlot + 1) & nMask; m_arrSlots[i] != 0; i = (i + 1) & nMask)
         {
-            const CSlot slot = m_arrSlots[i];
-            m_arrSlots[i] = CSlot{};
-            size_t j = slot.nHash & nMask;
-            while (m_arrSlots[j].nEntry != 0)
+            const UINT nEntry = m_arrSlots[i];
+            m_arrSlots[i] = 0;
+            size_t j = HashOfSlot(nEntry) & nMask;
+            while (m_arrSlots[j] != 0)
                 j = (j + 1) & nMask;
-            m_arrSlots[j] = slot;
+            m_arrSlots[j] = nEntry;
         }
     }
     void Grow(size_t nAtLeast)
@@ -218,22 +228,26 @@ private:
         size_t nSlots = 64;
         while (nSlots < nAtLeast)
             nSlots *= 2;
-        std::vector<CSlot> arrOld = std::move(m_arrSlots);
-        m_arrSlots.assign(nSlots, CSlot{});
-        for (const CSlot& slot : arrOld)
+        std::vector<UINT> arrOld = std::move(m_arrSlots);
+        m_arrSlots.assign(nSlots, 0);
+        for (const UINT nEntry : arrOld)
         {
-            if (slot.nEntry == 0)
+            if (nEntry == 0)
                 continue;
-            size_t j = slot.nHash & (nSlots - 1);
-            while (m_arrSlots[j].nEntry != 0)
+            size_t j = HashOfSlot(nEntry) & (nSlots - 1);
+            while (m_arrSlots[j] != 0)
                 j = (j + 1) & (nSlots - 1);
-            m_arrSlots[j] = slot;
+            m_arrSlots[j] = nEntry;
         }
     }
 
+    // Removed names stay in the text and their entries in place: a batch removes at most
+    // what it was given.
     std::string m_strText;
+    size_t m_nTextBytes = 0;
     std::vector<CEntry> m_arrEntries;
-    std::vector<CSlot> m_arrSlots;
+    // Open addressing with linear probing: 1 + the entry's index, 0 for a free slot.
+    std::vector<UINT> m_arrSlots;
     size_t m_nUsed = 0;
     std::unordered_map<std::string, int> m_mapNextNumber;
     bool m_bHasTwins = false;
@@ -264,7 +278,16 @@ void SetAnonymous(CFTPInfo& info, BOOL bAnonymous)
 class CBatch
 {
 public:
-    explicit CBatch(CFTPTreeCtrl& store) : m_store(store), m_index(store) {}
+    CBatch(CFTPTreeCtrl& store, const FTPSTATIONCHANGE* pChanges, DWORD nChanges)
+        : m_store(store), m_index(store, nChanges, NameBytes(pChanges, nChanges))
+    {
+        // An empty store takes its table at the size the adds need, not by doubling.
+        DWORD nAdds = 0;
+        for (DWORD i = 0; i < nChanges; ++i)
+            nAdds += pChanges[i].dwAction == FTPCHANGE_ADD ? 1 : 0;
+        if (m_store.m_mapFTPInfo.IsEmpty() && nAdds > 0)
+            m_store.m_mapFTPInfo.InitHashTable(nAdds | 1);
+    }
 
     void Apply(FTPSTATIONCHANGE& change)
     {
@@ -299,6 +322,21 @@ public:
     bool Changed() const { return m_bChanged; }
 
 private:
+    // The text of the names the changes may store, a free name's number included.
+    static size_t NameBytes(const FTPSTATIONCHANGE* pChanges, DWORD nChanges)
+    {
+        size_t nBytes = 0;
+        for (DWORD i = 0; i < nChanges; ++i)
+        {
+            const FTPSTATIONCHANGE& change = pChanges[i];
+            if (change.dwAction == FTPCHANGE_ADD && change.lpszName != nullptr)
+                nBytes += strlen(change.lpszName) + 16;
+            else if (change.dwAction != FTPCHANGE_DELETE && change.lpszNewName != nullptr)
+                nBytes += strlen(change.lpszNewName) + 1;
+        }
+        return nBytes;
+    }
+
     static void Fail(FTPSTATIONCHANGE& change, DWORD dwError)
     {
         change.dwOutcome = FTPOUTCOME_FAILED;
@@ -310,7 +348,7 @@ private:
         CString strName = change.lpszName;
         std::string strKey = CaseKey(strName);
         CString strTaken;
-        if (m_index.FindKey(strKey, strTaken))
+        if (m_index.FindKey(strName, strKey, strTaken))
         {
             switch (change.dwFlags)
             {
@@ -657,7 +695,7 @@ extern "C" DWORD ApplyFTPStationChanges(DWORD dwFlags, FTPSTATIONCHANGE* pChange
             bool bChanged = false;
             {
                 // The index of names goes before the save, which needs the room.
-                CBatch batch(store);
+                CBatch batch(store, pChanges, nChanges);
                 for (DWORD i = 0; i < nChanges; ++i)
                     batch.Apply(pChanges[i]);
                 bChanged = batch.Changed();

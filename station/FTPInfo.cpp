@@ -7,42 +7,55 @@
 IMPLEMENT_SERIAL(CFTPInfo, CObject, 0)
 IMPLEMENT_FIXED_ALLOC(CFTPInfo, 64)
 
-CFTPInfo::CFTPInfo() : m_nPort(0), m_bAnonymous(FALSE), m_bPasswordOpened(FALSE), m_bClaimed(FALSE)
-{
-}
+CFTPInfo::CFTPInfo() : m_nPort(0), m_bAnonymous(FALSE), m_bClaimed(FALSE) {}
 
 CFTPInfo::~CFTPInfo()
 {
     PasswordSeal::Wipe(m_strPassword);
-    PasswordSeal::Wipe(m_strOpenedPassword);
+    DropStoredPassword();
 }
 
 BOOL CFTPInfo::OpenPassword()
 {
-    if (m_sealedPassword.IsEmpty() || m_bPasswordOpened)
+    if (m_pKept == nullptr || m_pKept->bOpened)
         return TRUE;
     CString strClear;
-    if (!PasswordSeal::Open(m_sealedPassword, strClear))
+    if (!PasswordSeal::Open(m_pKept->sealed, strClear))
         return FALSE;
     m_strPassword = strClear;
-    m_strOpenedPassword = std::move(strClear);
-    m_bPasswordOpened = TRUE;
+    m_pKept->strOpened = std::move(strClear);
+    m_pKept->bOpened = TRUE;
     return TRUE;
 }
 
 void CFTPInfo::TakeOverPassword(const CFTPInfo& other)
 {
     m_strPassword = other.m_strPassword;
-    m_sealedPassword = other.m_sealedPassword;
-    m_strOpenedPassword = other.m_strOpenedPassword;
-    m_bPasswordOpened = other.m_bPasswordOpened;
+    if (other.m_pKept == nullptr)
+    {
+        DropStoredPassword();
+        return;
+    }
+    if (m_pKept == nullptr)
+        m_pKept = std::make_unique<CKeptPassword>();
+    m_pKept->sealed = other.m_pKept->sealed;
+    m_pKept->strOpened = other.m_pKept->strOpened;
+    m_pKept->bOpened = other.m_pKept->bOpened;
 }
 
 void CFTPInfo::DropStoredPassword()
 {
-    m_sealedPassword.Wipe();
-    PasswordSeal::Wipe(m_strOpenedPassword);
-    m_bPasswordOpened = FALSE;
+    if (m_pKept == nullptr)
+        return;
+    PasswordSeal::Wipe(m_pKept->strOpened);
+    m_pKept.reset();
+}
+
+BOOL CFTPInfo::IsPasswordUnchanged() const
+{
+    if (m_pKept == nullptr || !m_pKept->bOpened)
+        return m_strPassword.IsEmpty();
+    return m_strPassword == m_pKept->strOpened;
 }
 
 CFTPInfo* CFTPInfo::Clone() const
@@ -69,20 +82,19 @@ BOOL CFTPInfo::HasSameValues(CFTPInfo& other)
 
 BOOL CFTPInfo::HasSamePassword(CFTPInfo& other)
 {
-    // The same sealed bytes, unchanged on both sides, hold the same password: no need to open.
-    const auto unchanged = [](const CFTPInfo& info)
+    const auto sealedEqual = [&]
     {
-        return info.m_bPasswordOpened ? info.m_strPassword == info.m_strOpenedPassword
-                                      : info.m_strPassword.IsEmpty();
+        if (m_pKept == nullptr || other.m_pKept == nullptr)
+            return m_pKept == other.m_pKept;
+        return m_pKept->sealed == other.m_pKept->sealed;
     };
-    if (!m_sealedPassword.IsEmpty() && m_sealedPassword == other.m_sealedPassword &&
-        unchanged(*this) && unchanged(other))
+    // The same sealed bytes, unchanged on both sides, hold the same password: no need to open.
+    if (m_pKept != nullptr && sealedEqual() && IsPasswordUnchanged() && other.IsPasswordUnchanged())
         return TRUE;
     const BOOL bOpened = OpenPassword();
     const BOOL bOtherOpened = other.OpenPassword();
     if (!bOpened || !bOtherOpened)
-        return bOpened == bOtherOpened && m_sealedPassword == other.m_sealedPassword &&
-               m_strPassword == other.m_strPassword;
+        return bOpened == bOtherOpened && sealedEqual() && m_strPassword == other.m_strPassword;
     return m_strPassword == other.m_strPassword;
 }
 
@@ -92,12 +104,10 @@ void CFTPInfo::Serialize(CArchive& ar)
     {
         // The sealed form as read stands while the password is what opening it gave, or was
         // never opened (or could not be) and nobody set another.
-        const bool bUnchanged =
-            m_bPasswordOpened ? m_strPassword == m_strOpenedPassword : m_strPassword.IsEmpty();
-        if (!m_sealedPassword.IsEmpty() && bUnchanged)
+        if (m_pKept != nullptr && IsPasswordUnchanged())
         {
             ar << m_strName << m_strIP << m_nPort << m_strUserName;
-            m_sealedPassword.Write(ar);
+            m_pKept->sealed.Write(ar);
             ar << m_strMemo << m_bAnonymous;
             return;
         }
@@ -112,17 +122,22 @@ void CFTPInfo::Serialize(CArchive& ar)
     else
     {
         PasswordSeal::Wipe(m_strPassword);
-        PasswordSeal::Wipe(m_strOpenedPassword);
-        m_bPasswordOpened = FALSE;
+        DropStoredPassword();
         // Read where a sealed password stays, the usual case.
         ar >> m_strName >> m_strIP >> m_nPort >> m_strUserName;
-        m_sealedPassword.Read(ar);
+        CStoredPassword storedPassword;
+        storedPassword.Read(ar);
         ar >> m_strMemo >> m_bAnonymous;
-        if (!m_sealedPassword.IsEmpty() && !m_sealedPassword.IsSealed())
+        if (storedPassword.IsSealed())
+        {
+            m_pKept = std::make_unique<CKeptPassword>();
+            m_pKept->sealed = storedPassword;
+        }
+        else if (!storedPassword.IsEmpty())
         {
             // A clear password from an older file: sealed at the next save.
-            m_strPassword.SetString(m_sealedPassword.GetData(), m_sealedPassword.GetLength());
-            m_sealedPassword.Wipe();
+            m_strPassword.SetString(storedPassword.GetData(), storedPassword.GetLength());
+            storedPassword.Wipe();
         }
     }
 }

@@ -5,6 +5,8 @@
 
 #include "PasswordSeal.h"
 
+#include <memory>
+
 class CFTPTreeCtrl;
 
 class CFTPInfo : public CObject
@@ -32,7 +34,7 @@ public:
     void TakeOverPassword(const CFTPInfo& other);
 
     // True when a password is stored, sealed or clear, whether or not it was opened.
-    BOOL HasPassword() const { return !m_sealedPassword.IsEmpty() || !m_strPassword.IsEmpty(); }
+    BOOL HasPassword() const { return m_pKept != nullptr || !m_strPassword.IsEmpty(); }
 
     // Forgets the stored form, so that m_strPassword is what the next save seals, empty or not.
     void DropStoredPassword();
@@ -58,15 +60,25 @@ public:
 private:
     friend class CFTPTreeCtrl;
 
+    // The password is what the stored form holds (opened or not), or none was stored and
+    // none set since.
+    BOOL IsPasswordUnchanged() const;
+
     CFTPInfo(const CFTPInfo&) = delete;
     CFTPInfo& operator=(const CFTPInfo&) = delete;
 
-    // The password as the file held it, when sealed; written back unchanged unless
-    // m_strPassword was changed from what opening it gave.
-    CStoredPassword m_sealedPassword;
-    // What opening m_sealedPassword gave, to tell a changed password from an unchanged one.
-    CString m_strOpenedPassword;
-    BOOL m_bPasswordOpened;
     // Claimed by a store during its load: a second claim is a record referred to twice.
     BOOL m_bClaimed;
+    // The password as the file held it, when sealed: written back unchanged unless
+    // m_strPassword was changed from what opening it gave. Only a record read with a sealed
+    // password carries one, so that the many made in memory or stored without a password cost
+    // a pointer for it.
+    struct CKeptPassword
+    {
+        CStoredPassword sealed;
+        // What opening it gave, to tell a changed password from an unchanged one.
+        CString strOpened;
+        BOOL bOpened = FALSE;
+    };
+    std::unique_ptr<CKeptPassword> m_pKept;
 };

@@ -36,7 +36,7 @@ private:
 // The archive's buffers. A save writes through a large one, so that a big station file goes to
 // the disk in few calls. A load reads through one that stays in the heap the process reuses: a
 // larger one would be mapped afresh, and faulted in, at every load.
-constexpr int kSaveBuffer = 1 << 20;
+constexpr int kSaveBuffer = 1 << 16;
 constexpr int kLoadBuffer = 1 << 16;
 
 // Where a save must write: the station file, or the end of the chain of symbolic links in its
