@@ -65,6 +65,11 @@ std::optional<int> ParseConnectTimeout(const std::string& strText);
 // Empty when they are good, else the problem, for a usage message.
 std::string GetConnectOptions(const CCommandLine& cmd, CConnectOptions& options);
 
+// "cannot connect to NAME: REASON" on standard error; kExitFailed.
+int CannotConnect(const CStationDetails& details, const std::string& strReason);
+// The first letter of a system error text lowered, so it reads as part of the sentence.
+std::string LowerFirst(std::string str);
+
 // Reads the station of exactly that name through RetriveFTPInfoFromName. False with the
 // message for the user in strError when there is no such station or it cannot be read.
 bool ReadStationDetails(const CStationModule& module, const std::string& strName,

@@ -1,7 +1,5 @@
 #include "SiteFormats.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -18,12 +16,18 @@ const CSiteFormat kFormats[] = {
     {"winscp", ReadWinScpSessions, nullptr},
 };
 
-bool IsHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 } // namespace
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
 
 const CSiteFormat* FindSiteFormat(const std::string& strName)
 {
@@ -90,36 +94,49 @@ bool ParseSitePort(const std::string& strText, int& nPort)
 
 bool PercentDecode(const std::string& strText, std::string& strOut)
 {
-    // libcurl decodes; it lets a '%' without two hex digits through as it is, which a file
-    // that claims percent-encoding should not hold.
+    // A '%' without two hex digits is no encoding, which a file that claims percent-encoding
+    // should not hold.
     for (size_t i = 0; i < strText.size(); ++i)
-        if (strText[i] == '%' &&
-            (i + 2 >= strText.size() || !IsHexDigit(strText[i + 1]) || !IsHexDigit(strText[i + 2])))
+        if (strText[i] == '%' && (i + 2 >= strText.size() || HexValue(strText[i + 1]) < 0 ||
+                                  HexValue(strText[i + 2]) < 0))
             return false;
-    if (strText.empty())
+    // Every %XX is whole by now: each becomes its byte, everything else stands.
+    std::string strDecoded;
+    strDecoded.reserve(strText.size());
+    for (size_t i = 0; i < strText.size(); ++i)
     {
-        strOut.clear();
-        return true;
+        if (strText[i] != '%')
+        {
+            strDecoded += strText[i];
+            continue;
+        }
+        strDecoded += static_cast<char>(HexValue(strText[i + 1]) * 16 + HexValue(strText[i + 2]));
+        i += 2;
     }
-    int nLength = 0;
-    std::unique_ptr<char, decltype(&curl_free)> pDecoded(
-        curl_easy_unescape(nullptr, strText.data(), static_cast<int>(strText.size()), &nLength),
-        curl_free);
-    if (!pDecoded)
-        throw std::bad_alloc();
-    strOut.assign(pDecoded.get(), static_cast<size_t>(nLength));
+    strOut = std::move(strDecoded);
     return true;
 }
 
 std::string PercentEncode(const std::string& strText)
 {
-    if (strText.empty())
-        return std::string();
-    std::unique_ptr<char, decltype(&curl_free)> pEncoded(
-        curl_easy_escape(nullptr, strText.data(), static_cast<int>(strText.size())), curl_free);
-    if (!pEncoded)
-        throw std::bad_alloc();
-    return std::string(pEncoded.get());
+    // RFC 3986's unreserved characters stand; every other byte is %XX in capitals.
+    constexpr char kHex[] = "0123456789ABCDEF";
+    std::string strEncoded;
+    strEncoded.reserve(strText.size());
+    for (const char ch : strText)
+    {
+        const auto by = static_cast<unsigned char>(ch);
+        if ((by >= 'A' && by <= 'Z') || (by >= 'a' && by <= 'z') || (by >= '0' && by <= '9') ||
+            by == '-' || by == '.' || by == '_' || by == '~')
+            strEncoded += ch;
+        else
+        {
+            strEncoded += '%';
+            strEncoded += kHex[by >> 4];
+            strEncoded += kHex[by & 15];
+        }
+    }
+    return strEncoded;
 }
 
 bool IsAnonymousStation(const CStationOut& station)

@@ -138,6 +138,9 @@ template <typename Fn> void ForEachLine(std::string_view text, Fn fnLine)
     }
 }
 
+// The value of a hexadecimal digit, -1 for any other character.
+int HexValue(char c);
+
 // A port as a file writes it: a decimal number from 1 to 65535, nothing else.
 bool ParseSitePort(const std::string& strText, int& nPort);
 // Percent-decoding of URLs and of names that clients percent-encode; false for a bad escape.

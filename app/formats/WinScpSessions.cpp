@@ -22,17 +22,6 @@ constexpr const char kSessionsPrefix[] = "Sessions\\";
 constexpr unsigned char kMagic = 0xA3;
 constexpr unsigned char kFlag = 0xFF;
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 class CObfuscated
 {
 public:

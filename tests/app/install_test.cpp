@@ -99,6 +99,7 @@ TEST_F(Installed, KeepsTheLibrariesInADirectoryOfTheirOwn)
         "lib/corvane/libCorvane.so",
         "lib/corvane/libZarvoCommon.so",
         "lib/corvane/libafx.so",
+        "lib/corvane/libcorvane-ftp.so",
         "lib/corvane/libterm.so",
         "lib/corvane/libwin32.so",
         "share/bash-completion/completions/corvane-host",
@@ -130,6 +131,27 @@ TEST_F(Installed, RunsFromItsPrefixWithItsOwnLibraries)
         EXPECT_NE(r.strOut.find(strInit), std::string::npos) << pszLibrary << "\n" << r.strOut;
     }
     EXPECT_EQ(r.strOut.find(BuildDir()), std::string::npos) << r.strOut;
+    // libcurl and its TLS libraries come only with connecting.
+    EXPECT_EQ(r.strOut.find("libcurl"), std::string::npos) << r.strOut;
+}
+
+TEST_F(Installed, ConnectsThroughItsOwnFtpLibrary)
+{
+    const CTempHome home;
+    // Nothing listens on port 1 of the loopback: the library is loaded, and the login fails.
+    ASSERT_EQ(Host("add Closed --ip 127.0.0.1 --port 1", true).nExit, 0);
+    const CShellResult r = Host("connect Closed --timeout 5 2>&1 >/dev/null; echo \"exit $?\"; "
+                                "LD_DEBUG=libs " +
+                                    Quoted(s_strPrefix + "/bin/corvane-host") +
+                                    " connect Closed --timeout 5 2>&1 >/dev/null",
+                                false);
+    EXPECT_NE(r.strOut.find("corvane-host: cannot connect to Closed: "), std::string::npos)
+        << r.strOut;
+    EXPECT_NE(r.strOut.find("exit 1\n"), std::string::npos) << r.strOut;
+    EXPECT_NE(
+        r.strOut.find("calling init: " + s_strPrefix + "/bin/../lib/corvane/libcorvane-ftp.so\n"),
+        std::string::npos)
+        << r.strOut;
 }
 
 TEST_F(Installed, TheManPageRenders)
