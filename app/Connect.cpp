@@ -6,7 +6,7 @@
 
 #include "ftp/FtpListing.h"
 
-#include <dlfcn.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <chrono>
@@ -146,23 +146,22 @@ int RunStationCommand(const CStationDetails& details, const std::string& strComm
     return WEXITSTATUS(nStatus);
 }
 
-// Loads the FTP part, found beside the host's other libraries, and lists through it.
+// Loads the FTP part, found beside the host's other libraries as the module is, and lists
+// through it.
 int ListWithFtpLibrary(const CStationDetails& details, const CConnectOptions& options)
 {
     // Kept loaded: the process ends soon after, and libcurl's TLS libraries are not made to be
     // unloaded.
-    void* hLibrary = dlopen(kFtpLibrary, RTLD_NOW | RTLD_LOCAL);
-    const auto pfnList = hLibrary == nullptr
-                             ? nullptr
-                             : reinterpret_cast<PFN_LISTSTARTINGDIRECTORY>(
-                                   reinterpret_cast<void (*)()>(dlsym(hLibrary, kFtpListingEntry)));
+    const HMODULE hLibrary = LoadLibraryA(kFtpLibrary);
+    const auto pfnList =
+        hLibrary == nullptr
+            ? nullptr
+            : reinterpret_cast<PFN_LISTSTARTINGDIRECTORY>(
+                  reinterpret_cast<void (*)()>(GetProcAddress(hLibrary, kFtpListingEntry)));
     if (pfnList == nullptr)
-    {
-        const char* pszWhy = dlerror();
-        return CannotConnect(
-            details, std::string("the host's FTP library cannot be loaded") +
-                         (pszWhy != nullptr ? std::string(" (") + pszWhy + ")" : std::string()));
-    }
+        return CannotConnect(details, std::string("the host's FTP library ") + kFtpLibrary +
+                                          " cannot be loaded (system error " +
+                                          std::to_string(GetLastError()) + ")");
     return pfnList(details, options);
 }
 

@@ -109,7 +109,7 @@ CString& CString::operator=(CString&& stringSrc) noexcept
 {
     if (this == &stringSrc)
         return *this;
-    if (stringSrc.m_pHeap == nullptr)
+    if (!stringSrc.IsOnHeap())
     {
         // Any storage has room for an inline text and its terminator.
         std::memcpy(Data(), stringSrc.m_achLocal, stringSrc.m_nLength + 1);
@@ -119,7 +119,7 @@ CString& CString::operator=(CString&& stringSrc) noexcept
     {
         Adopt(stringSrc.m_pHeap, stringSrc.m_nCapacity);
         m_nLength = stringSrc.m_nLength;
-        stringSrc.m_pHeap = nullptr;
+        // Its storage is this one's now: the source is an empty inline string again.
         stringSrc.m_nCapacity = kLocalLength;
     }
     stringSrc.SetLength(0);
@@ -156,7 +156,8 @@ void CString::AssignLonger(const char* p, UINT n)
 
 void CString::Adopt(char* pHeap, size_t nCapacity)
 {
-    delete[] m_pHeap;
+    if (IsOnHeap())
+        delete[] m_pHeap;
     m_pHeap = pHeap;
     m_nCapacity = static_cast<UINT>(nCapacity);
 }
@@ -241,12 +242,15 @@ LPTSTR CString::GetBufferSetLength(int nNewLength)
 
 void CString::FreeExtra()
 {
-    if (m_pHeap == nullptr || m_nCapacity == m_nLength)
+    if (!IsOnHeap() || m_nCapacity == m_nLength)
         return;
     if (m_nLength <= kLocalLength)
     {
-        std::memcpy(m_achLocal, m_pHeap, m_nLength + 1);
-        Adopt(nullptr, kLocalLength);
+        // The text moves over the pointer it is read through.
+        char* pHeap = m_pHeap;
+        std::memcpy(m_achLocal, pHeap, m_nLength + 1);
+        m_nCapacity = kLocalLength;
+        delete[] pHeap;
         return;
     }
     AssignLonger(m_pHeap, m_nLength);

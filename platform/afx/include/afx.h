@@ -269,8 +269,8 @@ template <size_t N>
 /////////////////////////////////////////////////////////////////////////////
 // CString: a byte string in the system's multi-byte code page. The length is kept, so zero
 // bytes inside the string are kept too; LPCTSTR arguments end at their first zero. A string of
-// up to 15 bytes is kept inside the object, a longer one on the heap; either way the text is
-// followed by a zero.
+// up to 23 bytes (most names and addresses) is kept inside the object, a longer one on the
+// heap; either way the text is followed by a zero.
 
 class CString
 {
@@ -278,7 +278,7 @@ public:
     CString() noexcept = default;
     CString(const CString& stringSrc)
     {
-        if (stringSrc.m_pHeap == nullptr)
+        if (!stringSrc.IsOnHeap())
         {
             // The whole inline buffer at once: the text and its terminator are in it.
             std::memcpy(m_achLocal, stringSrc.m_achLocal, sizeof m_achLocal);
@@ -292,7 +292,11 @@ public:
     CString(const unsigned char* psz);
     CString(LPCSTR lpch, int nLength) { SetString(lpch, nLength); }
     CString(char ch, int nRepeat = 1);
-    ~CString() { delete[] m_pHeap; }
+    ~CString()
+    {
+        if (IsOnHeap())
+            delete[] m_pHeap;
+    }
 
     CString& operator=(const CString& stringSrc)
     {
@@ -388,10 +392,11 @@ public:
 
 private:
     // The longest text kept inside the object.
-    static constexpr UINT kLocalLength = 15;
+    static constexpr UINT kLocalLength = 23;
 
-    char* Data() { return m_pHeap != nullptr ? m_pHeap : m_achLocal; }
-    const char* Data() const { return m_pHeap != nullptr ? m_pHeap : m_achLocal; }
+    bool IsOnHeap() const { return m_nCapacity > kLocalLength; }
+    char* Data() { return IsOnHeap() ? m_pHeap : m_achLocal; }
+    const char* Data() const { return IsOnHeap() ? m_pHeap : m_achLocal; }
     std::string_view View() const { return std::string_view(Data(), m_nLength); }
     // The length set to n (at most the capacity), the terminator after it.
     void SetLength(UINT n)
@@ -401,7 +406,7 @@ private:
     }
     // SetString for more text than the storage holds: new storage, then the old let go.
     void AssignLonger(const char* p, UINT n);
-    // Takes pHeap (of nCapacity characters and the terminator; null: the inline buffer) as the
+    // Takes pHeap (of nCapacity characters, more than kLocalLength, and the terminator) as the
     // storage, the old heap storage freed. The length is the caller's to set.
     void Adopt(char* pHeap, size_t nCapacity);
     // Room for at least n characters and the terminator, the text kept.
@@ -411,12 +416,15 @@ private:
     void Append(const char* p, size_t n);
     void Erase(size_t nStart, size_t nCount);
 
-    // The text on the heap (m_nCapacity characters and the terminator), or null when it is in
-    // m_achLocal.
-    char* m_pHeap = nullptr;
     UINT m_nLength = 0;
+    // Up to kLocalLength the text is in m_achLocal; beyond, on the heap at m_pHeap, with room
+    // for m_nCapacity characters and the terminator.
     UINT m_nCapacity = kLocalLength;
-    char m_achLocal[kLocalLength + 1] = {};
+    union
+    {
+        char m_achLocal[kLocalLength + 1] = {};
+        char* m_pHeap;
+    };
 };
 
 CString AFXAPI operator+(const CString& string1, const CString& string2);
