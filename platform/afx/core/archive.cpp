@@ -3,6 +3,7 @@
 #include "afximpl.h"
 
 #include <afxarch_.h>
+#include <keytable.h>
 
 #include <algorithm>
 #include <bit>
@@ -71,6 +72,22 @@ void EnterStored(CStoredMap& map, const void* p, DWORD nIndex)
 }
 
 } // namespace
+
+struct CArchive::CStoredTable : CStoredMap
+{
+};
+
+void CArchive::CStoredTableDelete::operator()(CStoredTable* p) const
+{
+    delete p;
+}
+
+CArchive::CStoredTable& CArchive::Stored()
+{
+    if (m_pStored == nullptr)
+        m_pStored.reset(new CStoredTable);
+    return *m_pStored;
+}
 
 CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize, void* lpBuf)
     : m_nObjectSchema(static_cast<UINT>(-1)), m_nMode(nMode), m_pFile(pFile), m_pBuf(nullptr),
@@ -451,10 +468,10 @@ void CArchive::PrepareToStore(const CObject* pOb) const
 {
     if (IsStoring() && pOb != nullptr)
     {
-        m_mapStored.Prefetch(KeyOf(pOb));
+        if (m_pStored != nullptr)
+            m_pStored->Prefetch(KeyOf(pOb));
         // The object's first lines, where a small object's members lie (a station's record
-        // takes 320 bytes, over six lines where it starts inside one); fetching past its end
-        // does no harm.
+        // spans a few); fetching past its end does no harm.
         constexpr size_t kLine = 64;
         constexpr size_t kLines = 6;
         const char* p = reinterpret_cast<const char*>(pOb);
@@ -469,7 +486,7 @@ constexpr size_t kMaxReserved = size_t(1) << 22;
 
 void CArchive::SetStoreParams(UINT nHashSize, UINT /*nBlockSize*/)
 {
-    if (IsStoring() && !m_mapStored.Reserve(std::min<size_t>(nHashSize, kMaxReserved)))
+    if (IsStoring() && !Stored().Reserve(std::min<size_t>(nHashSize, kMaxReserved)))
         AfxThrowMemoryException();
 }
 
@@ -489,7 +506,7 @@ void CArchive::WriteClass(const CRuntimeClass* pClassRef)
 
     // Records of one class follow one another: the class last written is found at once.
     DWORD nIndex = m_nLastClassIndex;
-    if (pClassRef == m_pLastClass || FindStored(m_mapStored, pClassRef, nIndex))
+    if (pClassRef == m_pLastClass || FindStored(Stored(), pClassRef, nIndex))
     {
         m_pLastClass = pClassRef;
         m_nLastClassIndex = nIndex;
@@ -505,7 +522,7 @@ void CArchive::WriteClass(const CRuntimeClass* pClassRef)
     CheckMapCount();
     WriteLE(wNewClassTag);
     pClassRef->Store(*this);
-    EnterStored(m_mapStored, pClassRef, m_nMapCount++);
+    EnterStored(Stored(), pClassRef, m_nMapCount++);
 }
 
 void CArchive::WriteObject(const CObject* pOb)
@@ -517,7 +534,7 @@ void CArchive::WriteObject(const CObject* pOb)
         return;
     }
     DWORD nIndex = 0;
-    if (FindStored(m_mapStored, pOb, nIndex))
+    if (FindStored(Stored(), pOb, nIndex))
     {
         if (nIndex < wBigObjectTag)
             WriteLE(static_cast<WORD>(nIndex));
@@ -531,7 +548,7 @@ void CArchive::WriteObject(const CObject* pOb)
     WriteClass(pOb->GetRuntimeClass());
     CheckMapCount();
     // Entered before its data, so that the object's own Serialize may refer back to it.
-    EnterStored(m_mapStored, pOb, m_nMapCount++);
+    EnterStored(Stored(), pOb, m_nMapCount++);
     const_cast<CObject*>(pOb)->Serialize(*this);
 }
 
@@ -540,8 +557,8 @@ void CArchive::MapObject(const CObject* pOb)
     CheckMapCount();
     if (IsStoring())
     {
-        if (pOb != nullptr && m_mapStored.Find(KeyOf(pOb)) == nullptr)
-            EnterStored(m_mapStored, pOb, m_nMapCount++);
+        if (pOb != nullptr && Stored().Find(KeyOf(pOb)) == nullptr)
+            EnterStored(Stored(), pOb, m_nMapCount++);
     }
     else
     {

@@ -1,5 +1,6 @@
 // CStringArray and CMapStringToOb.
 #include <afx.h>
+#include <keytable.h>
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <windows.h>
-#include <keytable.h>
 
 #include <bit>
 #include <cassert>
@@ -225,47 +224,6 @@ private:
     CObject& operator=(const CObject&) = delete;
 };
 
-namespace detail
-{
-
-// The first and the last N bytes of n (N <= n <= 2N), every byte loaded before any is stored.
-template <size_t N>
-[[gnu::always_inline]] inline void MoveEnds(char* pDest, const char* pSrc, size_t n)
-{
-    char first[N];
-    char last[N];
-    std::memcpy(first, pSrc, N);
-    std::memcpy(last, pSrc + n - N, N);
-    std::memcpy(pDest, first, N);
-    std::memcpy(pDest + n - N, last, N);
-}
-
-// memmove, with the short copies of names and fields made inline: every source byte is loaded
-// before any is stored, so the two ranges may overlap. A copy of known small bound left to the
-// compiler becomes a string instruction, whose start-up costs more than the copy.
-[[gnu::always_inline]] inline void MoveBytes(void* pDest, const void* pSrc, size_t n)
-{
-    char* d = static_cast<char*>(pDest);
-    const char* s = static_cast<const char*>(pSrc);
-    if (n > 32)
-        std::memmove(d, s, n);
-    else if (n >= 16)
-        MoveEnds<16>(d, s, n);
-    else if (n >= 8)
-        MoveEnds<8>(d, s, n);
-    else if (n >= 4)
-        MoveEnds<4>(d, s, n);
-    else if (n > 0)
-    {
-        const char a = s[0], b = s[n / 2], c = s[n - 1];
-        d[0] = a;
-        d[n / 2] = b;
-        d[n - 1] = c;
-    }
-}
-
-} // namespace detail
-
 /////////////////////////////////////////////////////////////////////////////
 // CString: a byte string in the system's multi-byte code page. The length is kept, so zero
 // bytes inside the string are kept too; LPCTSTR arguments end at their first zero. A string of
@@ -336,7 +294,7 @@ public:
             return;
         }
         char* p = Data();
-        detail::MoveBytes(p, pszSrc, n);
+        std::memmove(p, pszSrc, n);
         p[n] = '\0';
         m_nLength = n;
     }
@@ -992,15 +950,22 @@ private:
     bool m_bDirect = false;
     // Index 0 is the null reference; each new class and object takes the next.
     DWORD m_nMapCount;
-    // What a storing archive has written, by address, with its index.
-    win32::detail::CKeyTable<DWORD> m_mapStored;
+    // What a storing archive has written, by address, with its index; made by the first
+    // object or class stored.
+    struct CStoredTable;
+    struct CStoredTableDelete
+    {
+        void operator()(CStoredTable* p) const;
+    };
+    std::unique_ptr<CStoredTable, CStoredTableDelete> m_pStored;
+    CStoredTable& Stored();
     // The class written last and its index, once it was written.
     const CRuntimeClass* m_pLastClass = nullptr;
     DWORD m_nLastClassIndex = 0;
     std::vector<LoadEntry> m_arrLoaded;
 };
 
-template <typename T> [[gnu::always_inline]] inline void CArchive::WriteLE(T value)
+template <typename T> inline void CArchive::WriteLE(T value)
 {
     // Into the buffer without further checks while it has room: only a storing archive's
     // buffer holds bytes to write.
@@ -1022,7 +987,7 @@ template <typename T> [[gnu::always_inline]] inline void CArchive::WriteLE(T val
     m_nBufCur += sizeof(T);
 }
 
-template <typename T> [[gnu::always_inline]] inline T CArchive::ReadLE()
+template <typename T> inline T CArchive::ReadLE()
 {
     // What the buffer holds is read without further checks: only a loading archive has any.
     if (!HasBuffered(sizeof(T)))
@@ -1039,7 +1004,7 @@ template <typename T> [[gnu::always_inline]] inline T CArchive::ReadLE()
     return static_cast<T>(u);
 }
 
-[[gnu::always_inline]] inline const char* CArchive::TakeShortString(UINT nMax, UINT& nLength)
+inline const char* CArchive::TakeShortString(UINT nMax, UINT& nLength)
 {
     // Most strings are short and in the buffer whole, their one-byte length with them.
     if (!HasBuffered(1))
@@ -1053,7 +1018,7 @@ template <typename T> [[gnu::always_inline]] inline T CArchive::ReadLE()
     return p;
 }
 
-[[gnu::always_inline]] inline void CArchive::WriteStringFrom(const char* p, UINT nLength)
+inline void CArchive::WriteStringFrom(const char* p, UINT nLength)
 {
     // A short string with room in the buffer: its one-byte length and its bytes at once.
     if (nLength < 0xFF && HasRoomToStore(nLength + 1))
@@ -1062,7 +1027,7 @@ template <typename T> [[gnu::always_inline]] inline T CArchive::ReadLE()
         BYTE* pOut = m_pBuf + m_nBufCur;
         m_nBufCur += nLength + 1;
         pOut[0] = static_cast<BYTE>(nLength);
-        detail::MoveBytes(pOut + 1, p, nLength);
+        std::memmove(pOut + 1, p, nLength);
         return;
     }
     PutLongString(p, nLength);
