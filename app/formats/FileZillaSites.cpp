@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <utility>
 
 namespace
 {
@@ -216,11 +217,39 @@ struct CReader
         return m_lines.LineAt(static_cast<size_t>(node.offset_debug())) + ", <" + node.name() + ">";
     }
 
-    // The text of the site's child element pszName into strOut; false when the site is skipped
-    // for it.
-    bool Field(const pugi::xml_node& server, const char* pszName, std::string& strOut, CSite& site)
+    // The elements of a site that the reader takes, each the first of its name as
+    // xml_node::child finds it, gathered in one walk over the site's children.
+    struct CServerFields
     {
-        const pugi::xml_node child = server.child(pszName);
+        pugi::xml_node name, protocol, host, port, comments, logontype, user, pass;
+
+        explicit CServerFields(const pugi::xml_node& server)
+        {
+            const std::pair<const char*, pugi::xml_node CServerFields::*> kFields[] = {
+                {"Host", &CServerFields::host},         {"Port", &CServerFields::port},
+                {"Protocol", &CServerFields::protocol}, {"Logontype", &CServerFields::logontype},
+                {"User", &CServerFields::user},         {"Pass", &CServerFields::pass},
+                {"Name", &CServerFields::name},         {"Comments", &CServerFields::comments},
+            };
+            for (pugi::xml_node child = server.first_child(); child; child = child.next_sibling())
+            {
+                if (child.type() != pugi::node_element)
+                    continue;
+                const char* pszName = child.name();
+                for (const auto& [pszField, pMember] : kFields)
+                    if (strcmp(pszName, pszField) == 0)
+                    {
+                        if (!(this->*pMember))
+                            this->*pMember = child;
+                        break;
+                    }
+            }
+        }
+    };
+
+    // The text of the site's element into strOut; false when the site is skipped for it.
+    bool Field(const pugi::xml_node& child, std::string& strOut, CSite& site)
+    {
         if (ElementText(child, strOut))
             return true;
         Skip(site, child, kForbiddenReason);
@@ -247,8 +276,9 @@ struct CReader
     {
         CSite site;
         site.m_strWhere = Where(server);
+        const CServerFields fields(server);
         // Older files name the site by the element's own text, as a folder is named.
-        const pugi::xml_node name = server.child("Name");
+        const pugi::xml_node name = fields.name;
         std::string strName;
         const bool bNameAllowed = ElementText(name ? name : server, strName);
         site.m_strName = strFolder + (name ? strName : Trim(strName));
@@ -259,27 +289,27 @@ struct CReader
 
         int nProtocol = 0;
         std::string strText;
-        if (!Field(server, "Protocol", strText, site))
+        if (!Field(fields.protocol, strText, site))
             return;
-        if (server.child("Protocol") && !ParseNumber(Trim(strText), nProtocol))
-            return Skip(site, server.child("Protocol"), "the protocol is not a number");
+        if (fields.protocol && !ParseNumber(Trim(strText), nProtocol))
+            return Skip(site, fields.protocol, "the protocol is not a number");
         if (const char* pszSkip = ProtocolSkipReason(nProtocol))
             return Skip(site, server, pszSkip);
         if (nProtocol == 4)
             site.m_strNote = "the site requires TLS; the station does not keep that requirement";
 
-        if (!Field(server, "Host", site.m_strHost, site))
+        if (!Field(fields.host, site.m_strHost, site))
             return;
         if (site.m_strHost.empty())
             return Skip(site, server, "the site has no host");
-        if (!Field(server, "Port", strText, site))
+        if (!Field(fields.port, strText, site))
             return;
-        if (server.child("Port") && !ParseSitePort(strText, site.m_nPort))
-            return Skip(site, server.child("Port"), "the port is not a number from 1 to 65535");
-        if (!Field(server, "Comments", site.m_strMemo, site))
+        if (fields.port && !ParseSitePort(strText, site.m_nPort))
+            return Skip(site, fields.port, "the port is not a number from 1 to 65535");
+        if (!Field(fields.comments, site.m_strMemo, site))
             return;
 
-        if (!Field(server, "Logontype", strText, site))
+        if (!Field(fields.logontype, strText, site))
             return;
         if (strText == "0")
         {
@@ -287,12 +317,12 @@ struct CReader
             m_file.m_arrSites.push_back(std::move(site));
             return;
         }
-        if (!Field(server, "User", site.m_strUser, site))
+        if (!Field(fields.user, site.m_strUser, site))
             return;
-        const pugi::xml_node pass = server.child("Pass");
+        const pugi::xml_node pass = fields.pass;
         const std::string strEncoding = pass.attribute("encoding").value();
         std::string strPass;
-        if (!Field(server, "Pass", strPass, site))
+        if (!Field(pass, strPass, site))
             return;
         if (strEncoding == "base64")
         {
