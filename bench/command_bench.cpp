@@ -23,7 +23,7 @@
 //   bin/command_bench [--sizes 10000,100000,1000000] [--runs N]
 //
 // The commands run at the sizes from 100,000 up (below, the host's start-up outweighs the
-// file); the manager at every size. --runs (5 unless given) is the rounds at each size, half
+// file); the manager at every size. --runs (9 unless given) is the rounds at each size, half
 // as many from 1,000,000 up. The program itself stays small: the files are made, and the
 // store's load timed, by copies of it, so that no child's peak inherits a large parent's.
 #include "BenchHome.h"
@@ -492,7 +492,7 @@ int main(int argc, char** argv)
     if (argc == 4 && strcmp(argv[1], "--floor-write") == 0)
         return FloorWrite(argv[2], argv[3]);
     std::vector<int> arrSizes = {10000, 100000, 1000000};
-    int nRuns = 5;
+    int nRuns = 9;
     for (int i = 1; i + 1 < argc; i += 2)
     {
         if (strcmp(argv[i], "--runs") == 0)
