@@ -1,5 +1,7 @@
-// The station file the store's benchmarks read: n stations named station-000000, ..., each
-// with a sealed password, the current one in the middle. Written once for each n in a row.
+// The station files the benchmarks read, written by a store's save: MakeStationFile's n stations
+// named station-000000, ..., each with a sealed password, the current one in the middle, written
+// once for each n in a row; and MakeRealisticStationFile's stations with fields as users keep
+// them.
 #pragma once
 
 #include "BenchHome.h"
