@@ -9,9 +9,11 @@
 //   manager     open(N) - open(no stations) against the load of the same file into a store in
 //               a process of its own, timed inside it                 time <= 1.5x, peak <= 3x
 //
-// Peaks are the whole process's maximum resident memory (wait4), over the file's size. The
-// show looks up the last station of the file's order, the one a reader from the front finds
-// last.
+// Peaks are the whole process's maximum resident memory (wait4), over the file's size; the
+// ratios are those of the medians. Rows without a goal are for finding where memory goes: the
+// manager's peak above that of an empty open, and the peak of the process that loads the store.
+// The show looks up the last station of the file's order, the one a reader from the front
+// finds last.
 //
 // The manager runs on a terminal of 80x28 that this program holds (a pseudo-terminal, so that
 // the host is its own child and wait4 gives its peak). Its first screen is reached when the
@@ -45,7 +47,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -441,9 +442,12 @@ std::vector<CRow> Rows(const CSizeFigures& f)
 
 void PrintFigures(const CSizeFigures& f)
 {
-    printf("%d stations, file %s: open %s, empty open %s; cat %s, --help %s, write %s\n", f.n,
-           MiB(f.dFileBytes).c_str(), Ms(f.dOpen).c_str(), Ms(f.dOpenEmpty).c_str(),
-           Ms(f.dCat).c_str(), Ms(f.dHelp).c_str(), Ms(f.dWrite).c_str());
+    printf("%d stations, file %s: open %s, empty open %s", f.n, MiB(f.dFileBytes).c_str(),
+           Ms(f.dOpen).c_str(), Ms(f.dOpenEmpty).c_str());
+    if (f.bCommands)
+        printf("; cat %s, --help %s, write %s", Ms(f.dCat).c_str(), Ms(f.dHelp).c_str(),
+               Ms(f.dWrite).c_str());
+    printf("\n");
     fflush(stdout);
 }
 
