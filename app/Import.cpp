@@ -13,7 +13,6 @@
 #include "formats/SiteFormats.h"
 
 #include <cstring>
-#include <malloc.h>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -409,7 +408,6 @@ int ImportStations(const CStationModule& module, const CCommandLine& cmd)
     }
     std::vector<CSite>().swap(file.m_arrSites);
     judged.Trim();
-    malloc_trim(0);
 
     if (!judged.AddAll(module, TakenPolicy(eConflict), bDryRun, file.m_arrNotes, strError))
         return Fail(strError);

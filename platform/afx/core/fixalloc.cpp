@@ -166,7 +166,10 @@ void* CFixedAlloc::CImpl::Refill(CThreadEntry* pEntry)
         m_pShared = nullptr;
     else
     {
-        m_arrBlocks.reserve(m_arrBlocks.size() + 1);
+        // Room first, so that the push after the block is made cannot fail; grown by
+        // doubling, as a million records take tens of thousands of blocks.
+        if (m_arrBlocks.size() == m_arrBlocks.capacity())
+            m_arrBlocks.reserve(std::max<size_t>(16, m_arrBlocks.size() * 2));
         char* pBlock = static_cast<char*>(::operator new(m_nSlot * m_nBlockSize));
         m_arrBlocks.push_back(pBlock);
         // Chained so that the block is given out from its start, in address order.
