@@ -122,6 +122,14 @@ bool IsControlByte(unsigned char uc)
 
 } // namespace
 
+bool IsPlainText(std::string_view sv)
+{
+    for (const char c : sv)
+        if (c < 0x20 || c > 0x7E || c == '\\')
+            return false;
+    return true;
+}
+
 std::string EscapeText(const std::string& str)
 {
     std::string strOut;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 // Plain words for an ERROR_* code of the station file or the exports ("permission denied").
 std::string DescribeStationError(DWORD dwError);
@@ -24,6 +25,9 @@ std::string SealedWithOtherKeyReason();
 // are those of the system code page, decoded: a double-byte character passes whole, its trail
 // byte never taken for a backslash. Every other byte passes unchanged.
 std::string EscapeText(const std::string& str);
+// Printable ASCII without a backslash: what EscapeText, and every terminal's character set,
+// leave as it is.
+bool IsPlainText(std::string_view sv);
 
 // True when the text holds a character EscapeText would escape other than the backslash.
 bool HasControlCharacters(const std::string& str);

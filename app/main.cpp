@@ -24,6 +24,9 @@
 namespace
 {
 
+// What the listing gathers before it writes.
+constexpr size_t kOutputBlock = 64 * 1024;
+
 std::string ToStd(const CString& str)
 {
     return std::string(static_cast<LPCSTR>(str), static_cast<size_t>(str.GetLength()));
@@ -61,8 +64,24 @@ int ListStations(const CStationModule& module, const CCommandLine&)
     const DWORD dwError = module.Names(arrNames);
     if (dwError != ERROR_SUCCESS)
         return StationFileFailed("read", dwError);
+    // Most names are plain and stand as they are: they go out together, a block at a time,
+    // and only the others are escaped and converted one by one.
+    std::string strOut;
     for (INT_PTR i = 0; i < arrNames.GetSize(); ++i)
-        Write(stdout, EscapeText(ToStd(arrNames[i])) + "\n");
+    {
+        const CString& strName = arrNames[i];
+        const std::string_view svName(strName, static_cast<size_t>(strName.GetLength()));
+        if (IsPlainText(svName))
+            strOut.append(svName).append(1, '\n');
+        else
+            strOut += SystemToTerminal(EscapeText(ToStd(strName)) + "\n");
+        if (strOut.size() >= kOutputBlock)
+        {
+            WriteBytes(stdout, strOut);
+            strOut.clear();
+        }
+    }
+    WriteBytes(stdout, strOut);
     return kExitOk;
 }
 

@@ -11,6 +11,7 @@
 #include <mbstring.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -566,39 +567,60 @@ bool RecordsFromBytes(const std::string& strBytes, bool bPasswords, FTPRECORDPRO
     std::vector<CStationBytes> arrStations;
     if (!CStationScan(strBytes).Read(arrStations))
         return false;
-    std::vector<CStationScan::CRecord> arrRecords;
-    std::vector<std::string_view> arrNames;
-    arrRecords.reserve(arrStations.size());
-    arrNames.reserve(arrStations.size());
-    std::unordered_map<std::string_view, size_t, CKeyedNameHash> mapPlaces;
-    mapPlaces.reserve(arrStations.size());
+    if (arrStations.size() >= UINT32_MAX / 4)
+        return false;
+    // Every record is read once before any is handed out: a file the plain reading cannot take
+    // whole goes the long way, and nothing has been handed out twice.
     for (const CStationBytes& station : arrStations)
     {
         CStationScan::CRecord record;
         if (!CStationScan::ReadRecord(station.fields, record))
             return false;
-        const std::string_view name =
-            station.name.substr(0, strnlen(station.name.data(), station.name.size()));
-        const auto [it, bNew] = mapPlaces.try_emplace(name, arrRecords.size());
-        if (bNew)
+    }
+    const auto nameOf = [&](uint32_t i)
+    {
+        const std::string_view name = arrStations[i].name;
+        return name.substr(0, strnlen(name.data(), name.size()));
+    };
+    // A name stored twice has the place of its first record and the values of its last, as
+    // the load keeps it. arrShown: the first record of each name, in file order; arrLast: for
+    // each record first of its name, the last of it. The table holds 1 + a first record's index,
+    // 0 for a free slot.
+    std::vector<uint32_t> arrShown;
+    arrShown.reserve(arrStations.size());
+    std::vector<uint32_t> arrLast(arrStations.size());
+    std::vector<uint32_t> arrSlots(std::bit_ceil(std::max<size_t>(16, arrStations.size() * 2)));
+    const size_t nMask = arrSlots.size() - 1;
+    const CKeyedNameHash hash;
+    for (uint32_t i = 0; i < arrStations.size(); ++i)
+    {
+        const std::string_view name = nameOf(i);
+        size_t nSlot = hash(name) & nMask;
+        while (arrSlots[nSlot] != 0 && nameOf(arrSlots[nSlot] - 1) != name)
+            nSlot = (nSlot + 1) & nMask;
+        if (arrSlots[nSlot] == 0)
         {
-            arrRecords.push_back(record);
-            arrNames.push_back(name);
+            arrSlots[nSlot] = i + 1;
+            arrShown.push_back(i);
+            arrLast[i] = i;
         }
         else
-            arrRecords[it->second] = record;
+            arrLast[arrSlots[nSlot] - 1] = i;
     }
+    std::vector<uint32_t>().swap(arrSlots);
 
     const PasswordSeal::CKeyHold hold;
     std::string strName, strIP, strUser, strMemo;
     CString strPassword;
-    for (size_t i = 0; i < arrRecords.size(); ++i)
+    for (size_t i = 0; i < arrShown.size(); ++i)
     {
-        const CStationScan::CRecord& stored = arrRecords[i];
+        const std::string_view name = nameOf(arrShown[i]);
+        CStationScan::CRecord stored;
+        CStationScan::ReadRecord(arrStations[arrLast[arrShown[i]]].fields, stored);
         FTPSTATIONRECORD record = {};
         record.cbSize = sizeof record;
-        record.lpszName = Terminated(strName, arrNames[i]);
-        record.cchName = static_cast<DWORD>(arrNames[i].size());
+        record.lpszName = Terminated(strName, name);
+        record.cchName = static_cast<DWORD>(name.size());
         record.lpszIP = Terminated(strIP, stored.ip);
         record.cchIP = static_cast<DWORD>(stored.ip.size());
         record.nPort = stored.nPort;
@@ -609,7 +631,7 @@ bool RecordsFromBytes(const std::string& strBytes, bool bPasswords, FTPRECORDPRO
         record.bAnonymous = stored.bAnonymous;
         record.lpszPassword = "";
         record.dwIndex = static_cast<DWORD>(i);
-        record.dwCount = static_cast<DWORD>(arrRecords.size());
+        record.dwCount = static_cast<DWORD>(arrShown.size());
         PasswordSeal::Wipe(strPassword);
         if (stored.password.empty())
             record.dwPasswordState = FTPPASSWORD_NONE;
