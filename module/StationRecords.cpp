@@ -41,11 +41,18 @@ LPCSTR OrEmpty(LPCSTR lpsz)
 }
 
 // The key _mbsicmp compares a name by: names equal in any letter case have the same key.
-std::string CaseKey(LPCSTR lpszName)
+// Into strKey, whose storage is kept for the next: an index of many names makes one.
+void FillCaseKey(LPCSTR lpszName, std::string& strKey)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(lpszName);
-    std::string strKey(_mbsicmpkey(nullptr, 0, p), '\0');
+    strKey.resize(_mbsicmpkey(nullptr, 0, p));
     _mbsicmpkey(reinterpret_cast<unsigned char*>(strKey.data()), strKey.size(), p);
+}
+
+std::string CaseKey(LPCSTR lpszName)
+{
+    std::string strKey;
+    FillCaseKey(lpszName, strKey);
     return strKey;
 }
 
@@ -98,16 +105,21 @@ public:
     // The stored name equal to lpszName in any letter case; false when there is none.
     bool Find(LPCSTR lpszName, CString& strFound) const
     {
-        return FindKey(lpszName, CaseKey(lpszName), strFound);
+        return FindKey(lpszName, KeyOf(lpszName), strFound);
     }
     bool Has(LPCSTR lpszName) const
     {
-        return m_arrSlots[SlotOf(lpszName, Hash(CaseKey(lpszName)))] != 0;
+        return m_arrSlots[SlotOf(lpszName, Hash(KeyOf(lpszName)))] != 0;
     }
 
     void AddKey(const std::string& strKey, const CString& strName)
     {
-        const UINT nHash = Hash(strKey);
+        AddHashed(Hash(strKey), strName);
+    }
+    void Add(const CString& strName) { AddHashed(Hash(KeyOf(strName)), strName); }
+
+    void AddHashed(UINT nHash, const CString& strName)
+    {
         const size_t nSlot = SlotOf(strName, nHash);
         if (m_arrSlots[nSlot] != 0)
         {
@@ -125,7 +137,6 @@ public:
         if (++m_nUsed * 2 > m_arrSlots.size())
             Grow(m_arrSlots.size() * 2);
     }
-    void Add(const CString& strName) { AddKey(CaseKey(strName), strName); }
 
     // Forgets strName, and lets another stored name of the same key stand for it.
     void Remove(const CString& strName, CFTPTreeCtrl& store)
@@ -191,6 +202,12 @@ private:
         return detail::HashKeyBytes(strKey.data(), strKey.size());
     }
     const char* NameOf(const CEntry& entry) const { return m_strText.data() + entry.nName; }
+    // CaseKey of the name, in storage the index keeps for the next.
+    const std::string& KeyOf(LPCSTR lpszName) const
+    {
+        FillCaseKey(lpszName, m_strKey);
+        return m_strKey;
+    }
     UINT HashOfSlot(UINT nEntry) const { return m_arrEntries[nEntry - 1].nHash; }
     // The slot holding a name of lpszName's key, or the free one where it would go.
     size_t SlotOf(LPCSTR lpszName, UINT nHash) const
@@ -250,6 +267,7 @@ private:
     // Open addressing with linear probing: 1 + the entry's index, 0 for a free slot.
     std::vector<UINT> m_arrSlots;
     size_t m_nUsed = 0;
+    mutable std::string m_strKey;
     std::unordered_map<std::string, int> m_mapNextNumber;
     bool m_bHasTwins = false;
 };

@@ -6,6 +6,7 @@
 
 IMPLEMENT_SERIAL(CFTPInfo, CObject, 0)
 IMPLEMENT_FIXED_ALLOC(CFTPInfo, 64)
+IMPLEMENT_FIXED_ALLOC(CFTPInfo::CKeptPassword, 64)
 
 CFTPInfo::CFTPInfo() : m_nPort(0), m_bAnonymous(FALSE), m_bClaimed(FALSE) {}
 

@@ -75,6 +75,10 @@ private:
     // a pointer for it.
     struct CKeptPassword
     {
+        // A load of a large file makes thousands of them, and a store drops them together.
+        DECLARE_FIXED_ALLOC(CKeptPassword)
+
+    public:
         CStoredPassword sealed;
         // What opening it gave, to tell a changed password from an unchanged one.
         CString strOpened;
