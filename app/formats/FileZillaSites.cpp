@@ -225,25 +225,48 @@ struct CReader
 
         explicit CServerFields(const pugi::xml_node& server)
         {
-            const std::pair<const char*, pugi::xml_node CServerFields::*> kFields[] = {
-                {"Host", &CServerFields::host},         {"Port", &CServerFields::port},
-                {"Protocol", &CServerFields::protocol}, {"Logontype", &CServerFields::logontype},
-                {"User", &CServerFields::user},         {"Pass", &CServerFields::pass},
-                {"Name", &CServerFields::name},         {"Comments", &CServerFields::comments},
-            };
             for (pugi::xml_node child = server.first_child(); child; child = child.next_sibling())
             {
                 if (child.type() != pugi::node_element)
                     continue;
+                // A site holds a dozen elements or more: its first letter tells most apart.
                 const char* pszName = child.name();
-                for (const auto& [pszField, pMember] : kFields)
-                    if (strcmp(pszName, pszField) == 0)
-                    {
-                        if (!(this->*pMember))
-                            this->*pMember = child;
-                        break;
-                    }
+                switch (pszName[0])
+                {
+                case 'H':
+                    Take(child, pszName, "Host", host);
+                    break;
+                case 'P':
+                    Take(child, pszName, "Port", port) || Take(child, pszName, "Pass", pass) ||
+                        Take(child, pszName, "Protocol", protocol);
+                    break;
+                case 'L':
+                    Take(child, pszName, "Logontype", logontype);
+                    break;
+                case 'U':
+                    Take(child, pszName, "User", user);
+                    break;
+                case 'N':
+                    Take(child, pszName, "Name", name);
+                    break;
+                case 'C':
+                    Take(child, pszName, "Comments", comments);
+                    break;
+                default:
+                    break;
+                }
             }
+        }
+
+        // The first element of a name is the one taken; true when the name is pszField's.
+        static bool Take(const pugi::xml_node& child, const char* pszName, const char* pszField,
+                         pugi::xml_node& field)
+        {
+            if (strcmp(pszName, pszField) != 0)
+                return false;
+            if (!field)
+                field = child;
+            return true;
         }
     };
 
