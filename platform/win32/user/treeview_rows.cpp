@@ -70,6 +70,13 @@ uint32_t CRowIndex::NextPriority() const
     return m_nSeed;
 }
 
+// Nothing to count: the next item goes in without the index, as into a new tree.
+void CRowIndex::Empty() const
+{
+    m_root.m_pChildTreap = nullptr;
+    m_bBuilt = false;
+}
+
 // Every item's treap of children, the deepest items first, walking the items by their links:
 // no stack, however deep the tree.
 void CRowIndex::BuildAll() const

@@ -6,7 +6,8 @@
 // and the widest row they show, for the sideways scroll bar.
 //
 // The index is built when first asked, in one pass over the items, and kept up to date from
-// then on: filling a tree costs no more than its items until it is shown.
+// then on: filling a tree costs no more than its items until it is shown. An empty tree needs
+// no index, so one asked about while empty (as a new window is) still fills at that cost.
 #pragma once
 
 #include "treeview_items.h"
@@ -64,9 +65,12 @@ public:
 private:
     void Build() const
     {
-        if (!m_bBuilt)
+        if (m_root.m_pFirstChild == nullptr)
+            Empty();
+        else if (!m_bBuilt)
             BuildAll();
     }
+    void Empty() const;
     void BuildAll() const;
     void BuildChildren(CTreeItem* pParent) const;
     uint32_t NextPriority() const;

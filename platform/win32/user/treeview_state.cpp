@@ -244,6 +244,9 @@ void CTreeView::SetTop(int64_t nTop)
 
 void CTreeView::SetLeft(int nLeft)
 {
+    // As SetTop: at the left edge and asked to stay there, no layout is needed.
+    if (nLeft <= 0 && m_nLeft == 0)
+        return;
     SetLeft(nLeft, Layout());
 }
 
