@@ -18,6 +18,9 @@
 #include <cstdint>
 #include <string>
 
+// The control's own: calls between its files go straight, not through the library's table.
+#pragma GCC visibility push(hidden)
+
 namespace win32::detail
 {
 
@@ -166,3 +169,5 @@ private:
 };
 
 } // namespace win32::detail
+
+#pragma GCC visibility pop

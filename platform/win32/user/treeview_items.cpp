@@ -67,25 +67,6 @@ void CTreeItems::Release(CTreeItem* p)
     m_pFree = p;
 }
 
-CTreeItem* CTreeItems::Find(HTREEITEM h) const
-{
-    const uintptr_t n = reinterpret_cast<uintptr_t>(h);
-    const uint32_t nGen = uint32_t(n >> 32);
-    const uint32_t nPlace = uint32_t(n);
-    if (nGen == 0 || (nGen & kRetired) != 0 || nPlace == 0 || nPlace > m_nPlaces)
-        return nullptr;
-    CTreeItem* p = At(nPlace - 1);
-    return p->m_nGen == nGen ? p : nullptr;
-}
-
-HTREEITEM CTreeItems::HandleOf(const CTreeItem* p)
-{
-    if (p == nullptr)
-        return nullptr;
-    const uintptr_t nGen = p->m_nGen & ~kRetired;
-    return reinterpret_cast<HTREEITEM>(nGen << 32 | (uintptr_t(p->m_nIndex) + 1));
-}
-
 // ---------------------------------------------------------------------------------------------
 // Items
 

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+// The control's own: calls between its files go straight, not through the library's table.
+#pragma GCC visibility push(hidden)
+
 namespace win32::detail
 {
 
@@ -82,8 +85,23 @@ public:
     // Frees the place of a retired item for another.
     void Release(CTreeItem* p);
 
-    CTreeItem* Find(HTREEITEM h) const;
-    static HTREEITEM HandleOf(const CTreeItem* p);
+    CTreeItem* Find(HTREEITEM h) const
+    {
+        const uintptr_t n = reinterpret_cast<uintptr_t>(h);
+        const uint32_t nGen = uint32_t(n >> 32);
+        const uint32_t nPlace = uint32_t(n);
+        if (nGen == 0 || (nGen & kRetired) != 0 || nPlace == 0 || nPlace > m_nPlaces)
+            return nullptr;
+        CTreeItem* p = At(nPlace - 1);
+        return p->m_nGen == nGen ? p : nullptr;
+    }
+    static HTREEITEM HandleOf(const CTreeItem* p)
+    {
+        if (p == nullptr)
+            return nullptr;
+        const uintptr_t nGen = p->m_nGen & ~kRetired;
+        return reinterpret_cast<HTREEITEM>(nGen << 32 | (uintptr_t(p->m_nIndex) + 1));
+    }
     size_t Size() const { return m_nCount; }
     // Calls f(CTreeItem*) for every live item, in no particular order.
     template <class TFunc> void ForEach(TFunc&& f) const
@@ -115,3 +133,5 @@ private:
 };
 
 } // namespace win32::detail
+
+#pragma GCC visibility pop

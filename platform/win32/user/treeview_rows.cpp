@@ -1,6 +1,8 @@
 #include "treeview_rows.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace win32::detail
 {
@@ -35,17 +37,6 @@ void Recalc(CTreeItem* p)
                     (IsExpanded(p) ? TreapLetters(p->m_pChildTreap) : 0);
     p->m_nWidest = std::max({p->m_nExtent, TreapWidest(p->m_pLeft), TreapWidest(p->m_pRight),
                              IsExpanded(p) ? TreapWidest(p->m_pChildTreap) : 0});
-}
-
-// Recalculates one treap, children first; the treaps of its nodes' children are up to date.
-// A treap's depth is logarithmic but for bad luck, so recursing is safe.
-void RecalcTreap(CTreeItem* t)
-{
-    if (t == nullptr)
-        return;
-    RecalcTreap(t->m_pLeft);
-    RecalcTreap(t->m_pRight);
-    Recalc(t);
 }
 
 } // namespace
@@ -98,37 +89,39 @@ void CRowIndex::BuildAll() const
     m_bBuilt = true;
 }
 
-// The treap of pParent's children, whose own treaps are built: a Cartesian tree of the siblings
-// by random priorities, made in one pass along its right spine.
+// The treap of pParent's children, whose own treaps are built: balanced, each node the middle
+// of its siblings. Priorities fall by one a level from the top, so the heap order holds, and an
+// item inserted later (whose priority is random, and almost surely lower) settles below them
+// among the other new ones, as in any treap.
 void CRowIndex::BuildChildren(CTreeItem* pParent) const
 {
-    m_arrSpine.clear();
-    for (CTreeItem* x = pParent->m_pFirstChild; x != nullptr; x = x->m_pNext)
-    {
-        x->m_nPriority = NextPriority();
-        x->m_pRight = nullptr;
-        CTreeItem* pBelow = nullptr;
-        while (!m_arrSpine.empty() && m_arrSpine.back()->m_nPriority < x->m_nPriority)
-        {
-            pBelow = m_arrSpine.back();
-            m_arrSpine.pop_back();
-        }
-        x->m_pLeft = pBelow;
-        if (pBelow != nullptr)
-            pBelow->m_pUp = x;
-        if (m_arrSpine.empty())
-        {
-            x->m_pUp = nullptr;
-        }
-        else
-        {
-            x->m_pUp = m_arrSpine.back();
-            m_arrSpine.back()->m_pRight = x;
-        }
-        m_arrSpine.push_back(x);
-    }
-    pParent->m_pChildTreap = m_arrSpine.empty() ? nullptr : m_arrSpine.front();
-    RecalcTreap(pParent->m_pChildTreap);
+    size_t nChildren = 0;
+    for (const CTreeItem* x = pParent->m_pFirstChild; x != nullptr; x = x->m_pNext)
+        ++nChildren;
+    CTreeItem* pNext = pParent->m_pFirstChild;
+    pParent->m_pChildTreap = BuildBalanced(pNext, nChildren, 0);
+    if (pParent->m_pChildTreap != nullptr)
+        pParent->m_pChildTreap->m_pUp = nullptr;
+}
+
+// The next n siblings from pNext on, as a treap at the given depth, made in their order so
+// that no list of them is needed; pNext moves past them. Its depth is logarithmic.
+CTreeItem* CRowIndex::BuildBalanced(CTreeItem*& pNext, size_t n, uint32_t nDepth) const
+{
+    if (n == 0)
+        return nullptr;
+    CTreeItem* pLeft = BuildBalanced(pNext, n / 2, nDepth + 1);
+    CTreeItem* x = pNext;
+    pNext = pNext->m_pNext;
+    x->m_nPriority = UINT32_MAX - nDepth;
+    x->m_pLeft = pLeft;
+    x->m_pRight = BuildBalanced(pNext, n - n / 2 - 1, nDepth + 1);
+    if (x->m_pLeft != nullptr)
+        x->m_pLeft->m_pUp = x;
+    if (x->m_pRight != nullptr)
+        x->m_pRight->m_pUp = x;
+    Recalc(x);
+    return x;
 }
 
 // Rotates x above its treap parent, keeping the sibling order.
@@ -258,18 +251,6 @@ void CRowIndex::Propagate(CTreeItem* p) const
             break;
         p = pParent;
     }
-}
-
-int64_t CRowIndex::TotalRows() const
-{
-    Build();
-    return TreapSum(m_root.m_pChildTreap);
-}
-
-int CRowIndex::Widest() const
-{
-    Build();
-    return TreapWidest(m_root.m_pChildTreap);
 }
 
 int64_t CRowIndex::RowOf(const CTreeItem* p) const

@@ -14,7 +14,9 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+
+// The control's own: calls between its files go straight, not through the library's table.
+#pragma GCC visibility push(hidden)
 
 namespace win32::detail
 {
@@ -42,7 +44,11 @@ public:
     // next asked.
     void Reset() { m_bBuilt = false; }
 
-    int64_t TotalRows() const;
+    int64_t TotalRows() const
+    {
+        Build();
+        return m_root.m_pChildTreap != nullptr ? m_root.m_pChildTreap->m_nRowSum : 0;
+    }
     // The row of a visible item, counted from the first top-level item.
     int64_t RowOf(const CTreeItem* p) const;
     // The rows p's children show, or would show were p expanded.
@@ -50,7 +56,11 @@ public:
     // The item shown in a row; null past the last.
     CTreeItem* ItemAtRow(int64_t nRow) const;
     // The largest extent of the rows shown.
-    int Widest() const;
+    int Widest() const
+    {
+        Build();
+        return m_root.m_pChildTreap != nullptr ? m_root.m_pChildTreap->m_nWidest : 0;
+    }
     // The first item, in row order, whose first character has the bit; null when none.
     CTreeItem* FirstWithLetter(uint64_t nBit) const;
     // The next item after p, in row order, whose first character has the bit; null past the
@@ -73,6 +83,7 @@ private:
     void Empty() const;
     void BuildAll() const;
     void BuildChildren(CTreeItem* pParent) const;
+    CTreeItem* BuildBalanced(CTreeItem*& pNext, size_t n, uint32_t nDepth) const;
     uint32_t NextPriority() const;
     void RotateUp(CTreeItem* x) const;
     void Propagate(CTreeItem* p) const;
@@ -82,7 +93,8 @@ private:
     // Built lazily by queries that are const for the control.
     mutable bool m_bBuilt = false;
     mutable uint32_t m_nSeed = 0x9E3779B9u;
-    mutable std::vector<CTreeItem*> m_arrSpine; // BuildChildren's right spine, kept for reuse
 };
 
 } // namespace win32::detail
+
+#pragma GCC visibility pop
