@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -15,6 +16,60 @@ static_assert(sizeof(HTREEITEM) == 8, "a handle holds a 32-bit place and a gener
 
 // ---------------------------------------------------------------------------------------------
 // Blocks and handles
+
+namespace
+{
+
+// Blocks of trees gone, kept for the next tree up to a bound: a dialog opened again fills its
+// tree into memory already mapped, as it did when each item had an allocation of its own.
+constexpr size_t kMaxSpareBytes = size_t(4) << 20;
+constexpr size_t kBlockClasses = 32;
+
+struct CSpareBlocks
+{
+    std::mutex m_mutex;
+    std::vector<void*> m_arrBlocks[kBlockClasses]; // by block number
+    size_t m_nBytes = 0;
+};
+
+CSpareBlocks& Spares()
+{
+    static CSpareBlocks* s_pSpares = new CSpareBlocks; // lives to the end of the process
+    return *s_pSpares;
+}
+
+} // namespace
+
+void* CTreeItems::AllocBlock(size_t nBlock)
+{
+    CSpareBlocks& spares = Spares();
+    {
+        std::lock_guard<std::mutex> lock(spares.m_mutex);
+        if (nBlock < kBlockClasses && !spares.m_arrBlocks[nBlock].empty())
+        {
+            void* pBlock = spares.m_arrBlocks[nBlock].back();
+            spares.m_arrBlocks[nBlock].pop_back();
+            spares.m_nBytes -= BlockBytes(nBlock);
+            return pBlock;
+        }
+    }
+    return ::operator new(BlockBytes(nBlock), std::nothrow);
+}
+
+void CTreeItems::FreeBlock(size_t nBlock, void* pBlock)
+{
+    CSpareBlocks& spares = Spares();
+    {
+        std::lock_guard<std::mutex> lock(spares.m_mutex);
+        if (nBlock < kBlockClasses && spares.m_nBytes + BlockBytes(nBlock) <= kMaxSpareBytes)
+        {
+            spares.m_arrBlocks[nBlock].push_back(pBlock);
+            spares.m_nBytes += BlockBytes(nBlock);
+            return;
+        }
+    }
+    ::operator delete(pBlock);
+}
 
 uint32_t CTreeItems::NextGeneration()
 {
@@ -35,15 +90,16 @@ CTreeItem* CTreeItems::New()
     {
         if (m_nPlaces >= UINT32_MAX)
             return nullptr;
-        if (m_nPlaces % kBlockSize == 0)
+        const size_t nBlock = BlockOf(m_nPlaces);
+        if (nBlock == m_arrBlocks.size())
         {
-            // Default-initialised: the members' own initialisers are all it needs.
-            std::unique_ptr<CTreeItem[]> pBlock(new (std::nothrow) CTreeItem[kBlockSize]);
+            void* pBlock = AllocBlock(nBlock);
             if (pBlock == nullptr)
                 return nullptr;
-            m_arrBlocks.push_back(std::move(pBlock));
+            m_arrBlocks.push_back(static_cast<CTreeItem*>(pBlock));
         }
-        p = At(uint32_t(m_nPlaces));
+        // Default-initialised: the members' own initialisers are all it needs.
+        p = new (m_arrBlocks[nBlock] + (m_nPlaces - BlockStart(nBlock))) CTreeItem;
         p->m_nIndex = uint32_t(m_nPlaces);
         ++m_nPlaces;
     }
@@ -65,6 +121,18 @@ void CTreeItems::Release(CTreeItem* p)
     p->m_nIndex = nIndex;
     p->m_pNext = m_pFree;
     m_pFree = p;
+}
+
+void CTreeItems::Clear()
+{
+    for (size_t i = 0; i < m_nPlaces; ++i)
+        At(i)->~CTreeItem();
+    for (size_t i = 0; i < m_arrBlocks.size(); ++i)
+        FreeBlock(i, m_arrBlocks[i]);
+    m_arrBlocks.clear();
+    m_nPlaces = 0;
+    m_nCount = 0;
+    m_pFree = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -354,8 +422,17 @@ BOOL CTreeView::DeleteAll(bool bNotifySelection)
     Invalidate();
     for (auto it = gone.rbegin(); it != gone.rend() && !m_bDead; ++it)
         NotifyTree(TVN_DELETEITEMA, 0, InfoOf(*it), CItemInfo());
-    for (CTreeItem* p : gone)
-        m_items.Release(p);
+    // The blocks go back at once unless the parent inserted items meanwhile. Generations are
+    // never reused, so a place made again cannot pass an old handle.
+    if (m_items.Size() == 0)
+    {
+        m_items.Clear();
+    }
+    else
+    {
+        for (CTreeItem* p : gone)
+            m_items.Release(p);
+    }
     if (bHadSel && bNotifySelection && !m_bDead && m_pSel == nullptr)
         NotifyTree(TVN_SELCHANGEDA, TVC_UNKNOWN, oldSel, CItemInfo());
     return TRUE;

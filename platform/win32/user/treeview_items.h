@@ -10,6 +10,7 @@
 #include "commctrl.h"
 #include "windows.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -74,6 +75,7 @@ class CTreeItems
 {
 public:
     CTreeItems() = default;
+    ~CTreeItems() { Clear(); }
     CTreeItems(const CTreeItems&) = delete;
     CTreeItems& operator=(const CTreeItems&) = delete;
 
@@ -84,6 +86,8 @@ public:
     void Retire(CTreeItem* p);
     // Frees the place of a retired item for another.
     void Release(CTreeItem* p);
+    // With no live item left: frees every place, retired ones too, and the blocks.
+    void Clear();
 
     CTreeItem* Find(HTREEITEM h) const
     {
@@ -115,20 +119,33 @@ public:
     }
 
 private:
-    static constexpr size_t kBlockShift = 8; // 256 items a block
-    static constexpr size_t kBlockSize = size_t(1) << kBlockShift;
+    // Block b holds kFirstBlock << b places: a small tree takes little, a large one few
+    // blocks. A block's places are made as they are handed out, so the untouched end of the
+    // last block costs address space only.
+    static constexpr size_t kFirstShift = 6;
+    static constexpr size_t kFirstBlock = size_t(1) << kFirstShift;
     // Set in m_nGen between Retire and Release; no handle carries it.
     static constexpr uint32_t kRetired = 0x80000000u;
 
-    CTreeItem* At(uint32_t nIndex) const
+    // Block b starts at place kFirstBlock * (2^b - 1).
+    static size_t BlockOf(size_t nIndex)
     {
-        return &m_arrBlocks[nIndex >> kBlockShift][nIndex & (kBlockSize - 1)];
+        return size_t(std::bit_width((nIndex >> kFirstShift) + 1)) - 1;
+    }
+    static size_t BlockStart(size_t nBlock) { return kFirstBlock * ((size_t(1) << nBlock) - 1); }
+    CTreeItem* At(size_t nIndex) const
+    {
+        const size_t nBlock = BlockOf(nIndex);
+        return m_arrBlocks[nBlock] + (nIndex - BlockStart(nBlock));
     }
     static uint32_t NextGeneration();
+    static size_t BlockBytes(size_t nBlock) { return sizeof(CTreeItem) * (kFirstBlock << nBlock); }
+    static void* AllocBlock(size_t nBlock);
+    static void FreeBlock(size_t nBlock, void* pBlock);
 
-    std::vector<std::unique_ptr<CTreeItem[]>> m_arrBlocks;
-    size_t m_nPlaces = 0; // places handed out so far, free or not
-    size_t m_nCount = 0;  // live items
+    std::vector<CTreeItem*> m_arrBlocks; // raw storage; places [0, m_nPlaces) are made
+    size_t m_nPlaces = 0;                // places handed out so far, free or not
+    size_t m_nCount = 0;                 // live items
     CTreeItem* m_pFree = nullptr;
 };
 
