@@ -53,7 +53,7 @@ LRESULT CTreeView::WndProc(UINT uMsg, WPARAM wParam, LPARAM lParam)
     case TVM_GETCOUNT: return LRESULT(m_items.Size());
     case TVM_GETINDENT: return m_nIndent;
     case TVM_SETINDENT: return OnSetIndent(int(wParam));
-    case TVM_GETNEXTITEM: return reinterpret_cast<LRESULT>(GetNextItem(reinterpret_cast<HTREEITEM>(lParam), UINT(wParam)));
+    case TVM_GETNEXTITEM: return OnGetNextItem(UINT(wParam), reinterpret_cast<HTREEITEM>(lParam));
     case TVM_SELECTITEM: return OnSelectItem(UINT(wParam), reinterpret_cast<HTREEITEM>(lParam));
     case TVM_GETITEMA: return GetItem(reinterpret_cast<TVITEMA*>(lParam));
     case TVM_SETITEMA: return SetItem(reinterpret_cast<const TVITEMA*>(lParam));
@@ -93,6 +93,11 @@ LRESULT CTreeView::OnExpand(UINT nCode, HTREEITEM h)
                       ((nCode & TVE_TOGGLE) == TVE_TOGGLE && !IsExpanded(p));
     bool bNotify = bExpanding && (p->m_nState & TVIS_EXPANDEDONCE) == 0;
     return Expand(p, nCode, bNotify, TVC_UNKNOWN);
+}
+
+LRESULT CTreeView::OnGetNextItem(UINT nCode, HTREEITEM h) const
+{
+    return reinterpret_cast<LRESULT>(GetNextItem(h, nCode));
 }
 
 LRESULT CTreeView::OnSetIndent(int nIndent)

@@ -77,6 +77,7 @@ private:
     LRESULT OnInsertItem(const TVINSERTSTRUCTA* pis);
     LRESULT OnExpand(UINT nCode, HTREEITEM h);
     LRESULT OnSetIndent(int nIndent);
+    LRESULT OnGetNextItem(UINT nCode, HTREEITEM h) const;
     LRESULT OnSelectItem(UINT nCode, HTREEITEM h);
     LRESULT OnHitTest(TVHITTESTINFO* pInfo) const;
     LRESULT OnEnsureVisible(HTREEITEM h);
