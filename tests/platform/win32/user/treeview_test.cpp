@@ -4,6 +4,7 @@
 #include "ScriptedInput.h"
 #include "commctrl.h"
 #include "platform/win32/kernel/codepage_setting.h"
+#include "wincheck.h"
 #include "windows.h"
 #include "winscript.h"
 
@@ -98,15 +99,35 @@ protected:
     void TearDown() override
     {
         g_fnOnNotify = nullptr;
+        // Whatever a case did, every tree it left kept its items and rows in step.
+        for (HWND hTree : m_arrTrees)
+        {
+            if (IsWindow(hTree))
+            {
+                EXPECT_EQ(Fault(hTree), "");
+            }
+        }
         if (IsWindow(m_hParent))
             DestroyWindow(m_hParent);
     }
 
     HWND MakeTree(DWORD dwTreeStyles, int cx, int cy, int nId = 100)
     {
-        return CreateWindowExA(0, WC_TREEVIEWA, "", WS_CHILD | WS_VISIBLE | dwTreeStyles, 0, 0, cx,
-                               cy, m_hParent, reinterpret_cast<HMENU>(intptr_t(nId)), nullptr,
-                               nullptr);
+        HWND hTree =
+            CreateWindowExA(0, WC_TREEVIEWA, "", WS_CHILD | WS_VISIBLE | dwTreeStyles, 0, 0, cx, cy,
+                            m_hParent, reinterpret_cast<HMENU>(intptr_t(nId)), nullptr, nullptr);
+        m_arrTrees.push_back(hTree);
+        return hTree;
+    }
+
+    // What the tree's self-check finds wrong; empty when nothing is.
+    static std::string Fault(HWND hTree)
+    {
+        char sz[2048] = {};
+        const BOOL bOk = CheckTreeViewForTesting(hTree, sz, int(sizeof(sz)));
+        if (bOk != (sz[0] == 0))
+            return "the check's answer and its text disagree";
+        return sz;
     }
 
     HTREEITEM Insert(const char* pszText, HTREEITEM hParent = TVI_ROOT, HTREEITEM hAfter = TVI_LAST,
@@ -171,6 +192,7 @@ protected:
 
     HWND m_hParent = nullptr;
     HWND m_hTree = nullptr;
+    std::vector<HWND> m_arrTrees;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -305,6 +327,33 @@ TEST_F(TreeViewTest, StaleAndForeignHandlesAreRefused)
     EXPECT_EQ(TreeView_GetCount(m_hTree), 2u);
     EXPECT_EQ(TreeView_GetSelection(m_hTree), nullptr);
     EXPECT_EQ(Text(hKept), "kept");
+}
+
+// Deleted items leave their places to new ones: a handle of the old item must not name the new
+// one. Enough items to fill more than one block of places.
+TEST_F(TreeViewTest, AHandleStaysRefusedWhenItsPlaceHoldsANewItem)
+{
+    constexpr int kItems = 600;
+    std::vector<HTREEITEM> gone;
+    for (int i = 0; i < kItems; ++i)
+        gone.push_back(Insert(("old " + std::to_string(i)).c_str()));
+    for (HTREEITEM h : gone)
+        ASSERT_TRUE(TreeView_DeleteItem(m_hTree, h));
+    std::vector<HTREEITEM> fresh;
+    for (int i = 0; i < kItems; ++i)
+        fresh.push_back(Insert(("new " + std::to_string(i)).c_str()));
+
+    const HTREEITEM special[] = {nullptr, TVI_ROOT, TVI_FIRST, TVI_LAST, TVI_SORT};
+    for (int i = 0; i < kItems; ++i)
+    {
+        EXPECT_EQ(Text(gone[size_t(i)]), "<refused>") << i;
+        EXPECT_EQ(Text(fresh[size_t(i)]), "new " + std::to_string(i));
+        EXPECT_EQ(std::count(std::begin(special), std::end(special), fresh[size_t(i)]), 0) << i;
+        EXPECT_EQ(std::count(gone.begin(), gone.end(), fresh[size_t(i)]), 0) << i;
+    }
+    EXPECT_EQ(TreeView_GetCount(m_hTree), UINT(kItems));
+    // The check answers for tree views only.
+    EXPECT_NE(Fault(m_hParent), "");
 }
 
 TEST_F(TreeViewTest, DeletingAnItemDeletesItsChildrenAndReportsEach)
@@ -1183,6 +1232,134 @@ TEST_F(TreeViewScrollTest, RowsStayConsistentThroughMixedChanges)
     {
         RECT rc = {};
         EXPECT_TRUE(TreeView_GetItemRect(m_hTree, hSel, &rc, FALSE));
+    }
+}
+
+// Every kind of change, with the control's self-check after each one and, in the second round,
+// after every 25, so that changes also pile up before the rows are next counted.
+TEST_F(TreeViewTest, EveryChangeKeepsItemsAndRowsInStep)
+{
+    for (int nCheckEvery : {1, 25})
+    {
+        SCOPED_TRACE("checked every " + std::to_string(nCheckEvery));
+        HWND hTree = MakeTree(kModuleStyles, 24, 8, 200 + nCheckEvery);
+        ASSERT_NE(hTree, nullptr);
+        std::vector<HTREEITEM> items;
+        uint32_t nSeed = 777u + uint32_t(nCheckEvery);
+        auto next = [&](uint32_t n)
+        {
+            nSeed = nSeed * 1103515245u + 12345u;
+            return (nSeed >> 8) % n;
+        };
+        auto any = [&] { return items[next(uint32_t(items.size()))]; };
+        auto name = [&]
+        {
+            // Letters, digits and a character outside both; short and long labels.
+            static const char* const kFirst[] = {"a", "B", "m", "7", "~", "z"};
+            return std::string(kFirst[next(6)]) + std::string(next(30), 'x');
+        };
+        auto setText = [&](HTREEITEM h, const std::string& text)
+        {
+            TVITEMA tv = {};
+            tv.mask = TVIF_TEXT;
+            tv.hItem = h;
+            tv.pszText = const_cast<char*>(text.c_str());
+            TreeView_SetItem(hTree, &tv);
+        };
+        auto setExpanded = [&](HTREEITEM h, bool bExpanded)
+        {
+            TVITEMA tv = {};
+            tv.mask = TVIF_STATE;
+            tv.hItem = h;
+            tv.stateMask = TVIS_EXPANDED;
+            tv.state = bExpanded ? TVIS_EXPANDED : 0;
+            TreeView_SetItem(hTree, &tv);
+        };
+        for (int i = 0; i < 800; ++i)
+        {
+            const uint32_t op = items.empty() ? 0 : next(20);
+            std::string strOp;
+            if (op < 8)
+            {
+                HTREEITEM hParent = items.empty() || next(4) == 0 ? TVI_ROOT : any();
+                const HTREEITEM kAfter[] = {TVI_LAST, TVI_FIRST, TVI_SORT};
+                HTREEITEM hAfter = kAfter[next(3)];
+                HTREEITEM hFirst = TreeView_GetNextItem(hTree, hParent, TVGN_CHILD);
+                if (next(4) == 0 && hFirst != nullptr)
+                    hAfter = hFirst;
+                const std::string text = name();
+                TVINSERTSTRUCTA tvis = {};
+                tvis.hParent = hParent;
+                tvis.hInsertAfter = hAfter;
+                tvis.item.mask = TVIF_TEXT;
+                tvis.item.pszText = const_cast<char*>(text.c_str());
+                HTREEITEM h = TreeView_InsertItem(hTree, &tvis);
+                ASSERT_NE(h, nullptr);
+                items.push_back(h);
+                strOp = "insert";
+            }
+            else if (op < 10)
+            {
+                TreeView_DeleteItem(hTree, any());
+                strOp = "delete";
+            }
+            else if (op < 12)
+            {
+                const UINT kCodes[] = {TVE_TOGGLE, TVE_EXPAND, TVE_COLLAPSE | TVE_COLLAPSERESET};
+                TreeView_Expand(hTree, any(), kCodes[next(3)]);
+                strOp = "expand";
+            }
+            else if (op < 14)
+            {
+                setText(any(), name());
+                strOp = "rename";
+            }
+            else if (op < 15)
+            {
+                setExpanded(any(), next(2) == 0);
+                strOp = "set the expanded state";
+            }
+            else if (op < 17)
+            {
+                TreeView_SelectItem(hTree, any());
+                strOp = "select";
+            }
+            else if (op < 19)
+            {
+                const UINT kKeys[] = {VK_NEXT, VK_END, VK_PRIOR, VK_DOWN, VK_LEFT, VK_MULTIPLY};
+                const UINT vk = kKeys[next(6)];
+                SendMessageA(hTree, WM_KEYDOWN, vk, 0);
+                SendMessageA(hTree, WM_CHAR, WPARAM("abm7~"[next(5)]), 0);
+                strOp = "keys";
+            }
+            else if (next(8) == 0)
+            {
+                TreeView_DeleteItem(hTree, TVI_ROOT);
+                strOp = "delete all";
+            }
+            else
+            {
+                TreeView_SetIndent(hTree, 2 + next(3));
+                strOp = "indent";
+            }
+            // Drop every handle a deletion took.
+            std::vector<HTREEITEM> kept;
+            for (HTREEITEM h : items)
+            {
+                TVITEMA tv = {};
+                tv.hItem = h;
+                if (TreeView_GetItem(hTree, &tv))
+                    kept.push_back(h);
+            }
+            items = kept;
+            ASSERT_EQ(TreeView_GetCount(hTree), UINT(items.size())) << "after " << strOp;
+            if ((i + 1) % nCheckEvery == 0)
+            {
+                ASSERT_EQ(Fault(hTree), "") << "step " << i << ", after " << strOp;
+            }
+        }
+        EXPECT_EQ(Fault(hTree), "");
+        DestroyWindow(hTree);
     }
 }
 

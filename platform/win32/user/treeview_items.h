@@ -1,0 +1,154 @@
+// The tree view's items and their handles.
+//
+// Items live in blocks the control keeps, so that an item costs no allocation of its own and
+// no table entry. An HTREEITEM is the item's place in the blocks and the generation of that
+// place: a deleted item's handle is refused even once its place holds another item.
+// Generations come from one counter for every tree of the process, so a handle of one tree is
+// no handle of another either.
+#pragma once
+
+#include "commctrl.h"
+#include "windows.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The control's own: calls between its files go straight, not through the library's table.
+#pragma GCC visibility push(hidden)
+
+namespace win32::detail
+{
+
+struct CTreeItem
+{
+    // Where the item lives and which generation of that place it is; 0 while the place is free.
+    uint32_t m_nIndex = 0;
+    uint32_t m_nGen = 0;
+    CTreeItem* m_pParent = nullptr;
+    CTreeItem* m_pFirstChild = nullptr;
+    CTreeItem* m_pLastChild = nullptr;
+    CTreeItem* m_pPrev = nullptr;
+    CTreeItem* m_pNext = nullptr; // the next free place while the place is free
+    int m_nDepth = -1;            // 0 for the top-level items
+
+    // This item as a node of its parent's treap of children (see CRowIndex).
+    CTreeItem* m_pLeft = nullptr;
+    CTreeItem* m_pRight = nullptr;
+    CTreeItem* m_pUp = nullptr;
+    uint32_t m_nPriority = 0;
+    int64_t m_nRowSum = 0;   // rows shown by this treap subtree, descendants included
+    uint64_t m_nLetters = 0; // LetterBit of the first character of every row it shows
+    int m_nWidest = 0;       // the largest m_nExtent of the rows it shows
+    // The root of the treap of this item's children.
+    CTreeItem* m_pChildTreap = nullptr;
+
+    std::string m_strText;
+    char32_t m_chFirst = 0; // the text's first character, case folded; 0 for an empty text
+    // Cells from the first level's edge to the end of the label (see CTreeView::ExtentOf).
+    int m_nExtent = 0;
+    UINT m_nState = 0;
+    int m_iImage = 0;
+    int m_iSelectedImage = 0;
+    int m_nChildrenFlag = -2; // TVIF_CHILDREN as given; -2 until given: the real children decide
+    LPARAM m_lParam = 0;
+};
+
+inline bool IsExpanded(const CTreeItem* p)
+{
+    return (p->m_nState & TVIS_EXPANDED) != 0;
+}
+
+inline bool HasChildren(const CTreeItem* p)
+{
+    if (p->m_nChildrenFlag == -2 || p->m_nChildrenFlag == I_CHILDRENCALLBACK)
+        return p->m_pFirstChild != nullptr;
+    return p->m_nChildrenFlag != 0;
+}
+
+// The items of one tree. A handle packs the generation above the place plus one: never NULL,
+// and never one of TVI_ROOT, TVI_FIRST, TVI_LAST, TVI_SORT, whose generation part is all ones.
+class CTreeItems
+{
+public:
+    CTreeItems() = default;
+    ~CTreeItems() { Clear(); }
+    CTreeItems(const CTreeItems&) = delete;
+    CTreeItems& operator=(const CTreeItems&) = delete;
+
+    // A new item, its members as CTreeItem gives them; null when memory runs out.
+    CTreeItem* New();
+    // Takes the item's handle away at once: it is refused from here on, and no longer counted.
+    // Its place is kept until Release, so HandleOf still names it for a notification.
+    void Retire(CTreeItem* p);
+    // Frees the place of a retired item for another.
+    void Release(CTreeItem* p);
+    // With no live item left: frees every place, retired ones too, and the blocks.
+    void Clear();
+
+    CTreeItem* Find(HTREEITEM h) const
+    {
+        const uintptr_t n = reinterpret_cast<uintptr_t>(h);
+        const uint32_t nGen = uint32_t(n >> 32);
+        const uint32_t nPlace = uint32_t(n);
+        if (nGen == 0 || (nGen & kRetired) != 0 || nPlace == 0 || nPlace > m_nPlaces)
+            return nullptr;
+        CTreeItem* p = At(nPlace - 1);
+        return p->m_nGen == nGen ? p : nullptr;
+    }
+    static HTREEITEM HandleOf(const CTreeItem* p)
+    {
+        if (p == nullptr)
+            return nullptr;
+        const uintptr_t nGen = p->m_nGen & ~kRetired;
+        return reinterpret_cast<HTREEITEM>(nGen << 32 | (uintptr_t(p->m_nIndex) + 1));
+    }
+    size_t Size() const { return m_nCount; }
+    // Calls f(CTreeItem*) for every live item, in no particular order.
+    template <class TFunc> void ForEach(TFunc&& f) const
+    {
+        for (size_t i = 0; i < m_nPlaces; ++i)
+        {
+            CTreeItem* p = At(uint32_t(i));
+            if (p->m_nGen != 0 && (p->m_nGen & kRetired) == 0)
+                f(p);
+        }
+    }
+
+private:
+    // Block b holds kFirstBlock << b places: a small tree takes little, a large one few
+    // blocks. A block's places are made as they are handed out, so the untouched end of the
+    // last block costs address space only.
+    static constexpr size_t kFirstShift = 6;
+    static constexpr size_t kFirstBlock = size_t(1) << kFirstShift;
+    // Set in m_nGen between Retire and Release; no handle carries it.
+    static constexpr uint32_t kRetired = 0x80000000u;
+
+    // Block b starts at place kFirstBlock * (2^b - 1).
+    static size_t BlockOf(size_t nIndex)
+    {
+        return size_t(std::bit_width((nIndex >> kFirstShift) + 1)) - 1;
+    }
+    static size_t BlockStart(size_t nBlock) { return kFirstBlock * ((size_t(1) << nBlock) - 1); }
+    CTreeItem* At(size_t nIndex) const
+    {
+        const size_t nBlock = BlockOf(nIndex);
+        return m_arrBlocks[nBlock] + (nIndex - BlockStart(nBlock));
+    }
+    static uint32_t NextGeneration();
+    static size_t BlockBytes(size_t nBlock) { return sizeof(CTreeItem) * (kFirstBlock << nBlock); }
+    static void* AllocBlock(size_t nBlock);
+    static void FreeBlock(size_t nBlock, void* pBlock);
+
+    std::vector<CTreeItem*> m_arrBlocks; // raw storage; places [0, m_nPlaces) are made
+    size_t m_nPlaces = 0;                // places handed out so far, free or not
+    size_t m_nCount = 0;                 // live items
+    CTreeItem* m_pFree = nullptr;
+};
+
+} // namespace win32::detail
+
+#pragma GCC visibility pop
