@@ -166,7 +166,8 @@ void* CFixedAlloc::CImpl::Refill(CThreadEntry* pEntry)
     else
     {
         m_arrBlocks.reserve(m_arrBlocks.size() + 1);
-        char* pBlock = static_cast<char*>(::operator new(m_nSlot * m_nBlockSize));
+        const size_t nBytes = m_nSlot * m_nBlockSize;
+        char* pBlock = static_cast<char*>(::operator new(nBytes));
         m_arrBlocks.push_back(pBlock);
         // Chained so that the block is given out from its start, in address order.
         for (size_t i = m_nBlockSize; i-- > 0;)
