@@ -19,6 +19,7 @@ namespace
 {
 
 CTempHome* g_pHome = nullptr;
+PasswordSeal::CKeyHold* g_pKeyHold = nullptr;
 
 enum class ELoad
 {
@@ -132,16 +133,21 @@ void CheckPlainReading(CFTPTreeCtrl& store, ELoad load, const std::string& strBy
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The protection key is made once, in a home of the process's own.
+    // The protection key is made once, in a home of the process's own, and looked up once: the
+    // file system stays out of the inputs' way.
     g_pHome = new CTempHome;
-    atexit([] { delete g_pHome; });
+    g_pKeyHold = new PasswordSeal::CKeyHold;
+    atexit(
+        []
+        {
+            delete g_pKeyHold;
+            delete g_pHome;
+        });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
-    // As a load and a save hold it: the key is looked up once.
-    const PasswordSeal::CKeyHold hold;
     const std::string strInput(reinterpret_cast<const char*>(pData), nSize);
 
     CFTPTreeCtrl first;
