@@ -1,5 +1,7 @@
 #include "HostText.h"
 
+#include "res/ErrorWords.h"
+
 #include <dpapi.h>
 
 #include <algorithm>
@@ -8,66 +10,14 @@
 
 std::string DescribeStationError(DWORD dwError)
 {
-    switch (dwError)
-    {
-    case ERROR_SUCCESS:
-        return "no error";
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-        return "another program kept it locked for too long; try again";
-    case ERROR_ACCESS_DENIED:
-        return "permission denied";
-    case ERROR_WRITE_PROTECT:
-        return "the file system is read-only";
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return "the disk is full";
-    case ERROR_READ_FAULT:
-        return "a read error";
-    case ERROR_WRITE_FAULT:
-        return "a write error";
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-        return "out of memory";
-    case ERROR_BAD_FILE_TYPE:
-        return "it is not a regular file";
-    case ERROR_BAD_PATHNAME:
-        return "the host directory is not known (set ZARVO_HOME or HOME)";
-    case ERROR_PATH_NOT_FOUND:
-        return "a directory on its path is missing or is not a directory";
-    case ERROR_FILENAME_EXCED_RANGE:
-        return "its path is too long";
-    case ERROR_TOO_MANY_OPEN_FILES:
-        return "too many open files";
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return "a file in the way already exists";
-    case ERROR_ENCRYPTION_FAILED:
-        return "the password key (win32/dpapi.key in the data directory) cannot be used: it "
-               "must be the user's own and readable by nobody else";
-    case ERROR_INVALID_DATA:
-        return "the password key (win32/dpapi.key in the data directory) is damaged";
-    case ERROR_NOT_FOUND:
-        return "no such station";
-    case ERROR_DECRYPTION_FAILED:
+    if (dwError == ERROR_DECRYPTION_FAILED)
         return SealedWithOtherKeyReason();
-    case ERROR_CANT_RESOLVE_FILENAME:
-        return "a symbolic link on its path loops, or links to links too many times over";
-    case ERROR_FILE_NOT_FOUND:
-        return "it does not exist";
-    case ERROR_INVALID_NAME:
-        return "its name is not a valid file name";
-    case ERROR_NOT_SAME_DEVICE:
-        return "it would have to move to another file system";
-    case ERROR_BUSY:
-        return "the file or its file system is busy";
-    case ERROR_GEN_FAILURE:
-        return "the system could not do it (an input/output error or the like)";
-    case ERROR_NOT_SUPPORTED:
-        return "the file system does not support it";
-    default:
-        return "system error " + std::to_string(dwError);
-    }
+    const CErrorWords* pWords = FindErrorWords(dwError);
+    if (pWords != nullptr && pWords->pszHost != nullptr)
+        return pWords->pszHost;
+    std::string strReason = kOtherErrorWords;
+    strReason.replace(strReason.find("{code}"), 6, std::to_string(dwError));
+    return strReason;
 }
 
 std::string DescribeStationFileFailure(const char* pszDoing, DWORD dwError)

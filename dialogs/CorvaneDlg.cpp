@@ -1,6 +1,7 @@
 #include "CorvaneDlg.h"
 
 #include "CorvaneMessages.h"
+#include "ErrorWords.h"
 #include "FTPInfo.h"
 #include "NewFTPStationDlg.h"
 
@@ -36,47 +37,14 @@ BOOL SameIgnoringCase(const CString& str1, const CString& str2)
 // an older string file still shows them.
 CString DescribeFileError(DWORD dwError)
 {
-    switch (dwError)
-    {
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return LoadText("IDS_REASON_DISKFULL", "the disk is full");
-    case ERROR_WRITE_PROTECT:
-        return LoadText("IDS_REASON_READONLY", "the disk is read-only");
-    case ERROR_WRITE_FAULT:
-        return LoadText("IDS_REASON_WRITE", "a write error");
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-        return LoadText("IDS_REASON_BUSY", "another program kept it locked for too long");
-    case ERROR_ACCESS_DENIED:
-        return LoadText("IDS_REASON_ACCESS", "permission denied");
-    case ERROR_BAD_FILE_TYPE:
-        return LoadText("IDS_REASON_NOTFILE", "it is not a regular file");
-    case ERROR_BAD_PATHNAME:
-    case ERROR_PATH_NOT_FOUND:
-        return LoadText("IDS_REASON_PATH", "its directory cannot be found");
-    case ERROR_ENCRYPTION_FAILED:
-    case ERROR_INVALID_DATA:
-        return LoadText("IDS_REASON_KEY", "the key that protects the passwords cannot be used");
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-        return LoadText("IDS_REASON_MEMORY", "not enough memory");
-    case ERROR_READ_FAULT:
-        return LoadText("IDS_REASON_READ", "a read error");
-    case ERROR_CANT_RESOLVE_FILENAME:
-        return LoadText("IDS_REASON_LINKLOOP",
-                        "a symbolic link on its path loops, or links to links too many times over");
-    case ERROR_FILENAME_EXCED_RANGE:
-        return LoadText("IDS_REASON_TOOLONG", "its path is too long");
-    default:
-    {
-        CString strReason = LoadText("IDS_REASON_OTHER", "system error {code}");
-        CString strCode;
-        strCode.Format("%lu", static_cast<unsigned long>(dwError));
-        strReason.Replace("{code}", strCode);
-        return strReason;
-    }
-    }
+    const CErrorWords* pWords = FindErrorWords(dwError);
+    if (pWords != nullptr && pWords->pszKey != nullptr)
+        return LoadText(pWords->pszKey, pWords->pszDialog);
+    CString strReason = LoadText(kOtherErrorKey, kOtherErrorWords);
+    CString strCode;
+    strCode.Format("%lu", static_cast<unsigned long>(dwError));
+    strReason.Replace("{code}", strCode);
+    return strReason;
 }
 
 // After a save that met names another program added: which ones, "Foo and foo; ...".

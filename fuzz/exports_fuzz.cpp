@@ -255,22 +255,10 @@ bool PasswordShowsInClear(const CCall& call, const std::string& strFile)
            strFile.compare(strFile.size() - strClear.size(), strClear.size(), strClear) == 0;
 }
 
-std::string SelfDirectory()
-{
-    char szPath[4096];
-    const ssize_t n = readlink("/proc/self/exe", szPath, sizeof szPath - 1);
-    if (n <= 0)
-        return ".";
-    szPath[n] = '\0';
-    return std::filesystem::path(szPath).parent_path().string();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The module of the build tree this program sits in, unless told otherwise.
-    setenv("CORVANE_BUILD_DIR", (SelfDirectory() + "/..").c_str(), 0);
     g_pHome = new CTempHome;
     atexit([] { delete g_pHome; });
     // Loaded once, before the first input, as the host does at its start.

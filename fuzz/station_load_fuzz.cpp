@@ -3,18 +3,9 @@
 // in their order and every member of every record. The passwords take each way through a
 // save: clear ones from the file sealed, sealed ones written back unopened (another user's,
 // and this user's own), and written back after they were opened.
-#include "support/StationStore.h"
+#include "StoreImage.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <vector>
-
-bool operator==(const StationFields& a, const StationFields& b)
-{
-    return a.name == b.name && a.ip == b.ip && a.port == b.port && a.user == b.user &&
-           a.password == b.password && a.memo == b.memo && a.anonymous == b.anonymous;
-}
 
 namespace
 {
@@ -23,53 +14,7 @@ CTempHome* g_pHome = nullptr;
 
 void Fail(const char* pszWhat)
 {
-    fprintf(stderr, "station load: %s\n", pszWhat);
-    abort();
-}
-
-struct CStoreImage
-{
-    std::string strCurrent;
-    std::vector<std::string> arrNames;
-    std::vector<StationFields> arrRecords;
-    // Per record: whether its password could be opened (the text is empty when not).
-    std::vector<BOOL> arrOpened;
-
-    bool operator==(const CStoreImage&) const = default;
-};
-
-// Opens every password, as a reader of the store does.
-CStoreImage ImageOf(CFTPTreeCtrl& store)
-{
-    CStoreImage image;
-    image.strCurrent = ToStd(store.m_strCurFTPName);
-    image.arrNames = StoreNames(store);
-    for (const std::string& name : image.arrNames)
-    {
-        CFTPInfo* pInfo = FindStation(store, name);
-        if (pInfo == nullptr)
-            Fail("the name list holds a name the map does not find");
-        image.arrOpened.push_back(pInfo->OpenPassword());
-        image.arrRecords.push_back({.name = ToStd(pInfo->m_strName),
-                                    .ip = ToStd(pInfo->m_strIP),
-                                    .port = pInfo->m_nPort,
-                                    .user = ToStd(pInfo->m_strUserName),
-                                    .password = ToStd(pInfo->m_strPassword),
-                                    .memo = ToStd(pInfo->m_strMemo),
-                                    .anonymous = pInfo->m_bAnonymous});
-    }
-    return image;
-}
-
-// The two stores hold the same: by what a reader sees, and by the record's own comparison,
-// which also tells apart passwords that neither store could open.
-void CheckSame(CFTPTreeCtrl& saved, CFTPTreeCtrl& reloaded)
-{
-    if (!(ImageOf(saved) == ImageOf(reloaded)))
-        Fail("the saved file does not load back as the store that saved it");
-    for (const std::string& name : StoreNames(saved))
-        if (!FindStation(saved, name)->HasSameValues(*FindStation(reloaded, name)))
-            Fail("a record does not load back with the values it was saved with");
+    FailStore(pszWhat);
 }
 
 // The names read without the stations are those the load entered.

@@ -5,10 +5,12 @@
 // zero, the length, a count of filler bytes to pass over, then the user name and host followed
 // by the password.
 //
-// The INI file is read line by line: "[SECTION]", "KEY=VALUE" with blanks around both trimmed,
-// ';' or '#' starting a comment line. A session with a line that is neither, or with a key it
+// The INI file is read as every INI file is (host/common/IniText.h), key names in their letter
+// case. A session with a line that is neither "[SECTION]" nor "KEY=VALUE", or with a key it
 // needs twice, is skipped with the reason; the other sessions are read all the same.
 #include "SiteFormats.h"
+
+#include "host/common/IniText.h"
 
 #include <cstring>
 #include <new>
@@ -125,32 +127,31 @@ public:
                                   : "a second section of that name";
     }
 
-    // A line in the open section: a key, or a line that is none (nLine says where).
-    void Line(std::string_view line, size_t nLine)
+    // A line that is no KEY=VALUE (nLine says where).
+    void Other(size_t nLine)
     {
-        const size_t nEqual = line.find('=');
-        if (nEqual == std::string_view::npos)
+        if (m_session.m_bOpen)
         {
-            if (m_session.m_bOpen)
-            {
-                if (m_session.m_strSkip.empty())
-                    m_session.m_strSkip = "line " + std::to_string(nLine) + " is no KEY=VALUE";
-            }
-            else
-                m_file.m_arrNotes.push_back("line " + std::to_string(nLine) +
-                                            ": a line that is no KEY=VALUE is passed over");
-            return;
+            if (m_session.m_strSkip.empty())
+                m_session.m_strSkip = "line " + std::to_string(nLine) + " is no KEY=VALUE";
         }
+        else
+            m_file.m_arrNotes.push_back("line " + std::to_string(nLine) +
+                                        ": a line that is no KEY=VALUE is passed over");
+    }
+
+    // A key in the open section.
+    void Value(std::string_view key, std::string_view value)
+    {
         if (!m_session.m_bOpen)
             return;
-        const std::string_view key = TrimLine(line.substr(0, nEqual));
         for (int i = 0; i < kKeyCount; ++i)
             if (key == kKeyNames[i])
             {
                 if (m_session.m_bHas[i] && m_session.m_strSkip.empty())
                     m_session.m_strSkip = std::string(kKeyNames[i]) + " is given twice";
                 m_session.m_bHas[i] = true;
-                m_session.m_values[i] = TrimLine(line.substr(nEqual + 1));
+                m_session.m_values[i] = value;
             }
     }
 
@@ -254,30 +255,28 @@ private:
 
 void ReadLines(const std::string& strText, CSiteFile& file)
 {
-    std::string_view text(strText);
-    // A byte-order mark before the first section is no part of it.
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
     file.m_arrSites.reserve(CountOccurrences(strText, "[Sessions\\"));
     CSessionReader reader(file);
-    ForEachLine(text,
-                [&](std::string_view line, size_t nLine)
-                {
-                    if (line.front() == ';' || line.front() == '#')
-                        return;
-                    if (line.front() == '[')
-                    {
-                        if (line.back() != ']')
-                            reader.BadHeader(line.substr(1), nLine);
-                        else
-                        {
-                            reader.Close();
-                            reader.Open(line.substr(1, line.size() - 2));
-                        }
-                    }
-                    else
-                        reader.Line(line, nLine);
-                });
+    ForEachIniLine(strText,
+                   [&](const CIniLine& line)
+                   {
+                       switch (line.eKind)
+                       {
+                       case CIniLine::Section:
+                           reader.Close();
+                           reader.Open(line.svName);
+                           break;
+                       case CIniLine::BadSection:
+                           reader.BadHeader(line.svName, line.nLine);
+                           break;
+                       case CIniLine::Value:
+                           reader.Value(line.svName, TrimLine(line.svValue));
+                           break;
+                       case CIniLine::Other:
+                           reader.Other(line.nLine);
+                           break;
+                       }
+                   });
     reader.Close();
 }
 

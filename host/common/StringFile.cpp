@@ -2,6 +2,7 @@
 #include <ZarvoCommon.h>
 
 #include "HostDirectory.h"
+#include "IniText.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -18,20 +19,6 @@
 
 namespace
 {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-std::string_view Trimmed(std::string_view sv)
-{
-    while (!sv.empty() && IsBlank(sv.front()))
-        sv.remove_prefix(1);
-    while (!sv.empty() && IsBlank(sv.back()))
-        sv.remove_suffix(1);
-    return sv;
-}
 
 // INI names ignore letter case, ASCII only: the bytes of other characters are compared as
 // they are, so no code page is assumed.
@@ -117,49 +104,24 @@ std::optional<std::string> ReadStringFileAt(const std::string& strPath)
     return s_pCache->Read(strPath, st);
 }
 
-// The value of key in section, the first one in the file; nothing when it is not there.
-// Values keep their bytes as written, trailing blanks included; only the blanks between the
-// key, the '=' and the value go.
+// The value of key in section, the first one in the file; nothing when it is not there. A
+// section header without its ']' leaves the section before it: its keys are in neither.
 std::optional<std::string_view> FindValue(std::string_view svFile, std::string_view svSection,
                                           std::string_view svKey)
 {
-    static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    if (svFile.starts_with(kByteOrderMark))
-        svFile.remove_prefix(kByteOrderMark.size());
-
     bool bInSection = false;
-    while (!svFile.empty())
-    {
-        const size_t nEnd = svFile.find('\n');
-        std::string_view svLine = svFile.substr(0, nEnd);
-        svFile.remove_prefix(nEnd == std::string_view::npos ? svFile.size() : nEnd + 1);
-        if (!svLine.empty() && svLine.back() == '\r')
-            svLine.remove_suffix(1);
-
-        const std::string_view svContent = Trimmed(svLine);
-        if (svContent.empty() || svContent.front() == ';' || svContent.front() == '#')
-            continue;
-        if (svContent.front() == '[')
+    std::optional<std::string_view> value;
+    ForEachIniLine(
+        svFile,
+        [&](const CIniLine& line)
         {
-            const size_t nClose = svContent.find(']');
-            if (nClose != std::string_view::npos)
-                bInSection = EqualNoCase(Trimmed(svContent.substr(1, nClose - 1)), svSection);
-            continue;
-        }
-        if (!bInSection)
-            continue;
-
-        const size_t nEquals = svLine.find('=');
-        if (nEquals == std::string_view::npos)
-            continue;
-        if (!EqualNoCase(Trimmed(svLine.substr(0, nEquals)), svKey))
-            continue;
-        std::string_view svValue = svLine.substr(nEquals + 1);
-        while (!svValue.empty() && IsBlank(svValue.front()))
-            svValue.remove_prefix(1);
-        return svValue;
-    }
-    return std::nullopt;
+            if (line.eKind == CIniLine::Section || line.eKind == CIniLine::BadSection)
+                bInSection = line.eKind == CIniLine::Section && EqualNoCase(line.svName, svSection);
+            else if (bInSection && line.eKind == CIniLine::Value && EqualNoCase(line.svName, svKey))
+                value = line.svValue;
+            return !value;
+        });
+    return value;
 }
 
 // The default string file is installed with the library, in the data tree that

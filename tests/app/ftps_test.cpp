@@ -122,6 +122,13 @@ public:
         for (const std::string& strFile : arrFiles)
             WriteFileBytes(strDir + "/served/" + strFile, "");
         UseCertificate(cert);
+        // The sessions start from the environment of now: the test sets variables for the
+        // host while this thread spawns, and environ must not be read as setenv changes it.
+        for (char** ppsz = environ; *ppsz != nullptr; ++ppsz)
+            m_arrEnvironment.emplace_back(*ppsz);
+        for (std::string& str : m_arrEnvironment)
+            m_arrEnvironmentPointers.push_back(str.data());
+        m_arrEnvironmentPointers.push_back(nullptr);
         m_fdListen = Listen(m_nPort);
         m_thread = std::thread([this] { Accept(); });
     }
@@ -187,7 +194,8 @@ private:
             char* argv[] = {const_cast<char*>(kVsftpd), const_cast<char*>(strConfig.c_str()),
                             nullptr};
             pid_t pid = -1;
-            if (posix_spawn(&pid, kVsftpd, &actions, nullptr, argv, environ) == 0)
+            if (posix_spawn(&pid, kVsftpd, &actions, nullptr, argv,
+                            m_arrEnvironmentPointers.data()) == 0)
             {
                 std::lock_guard<std::mutex> lock(m_lock);
                 m_arrSessions.push_back(pid);
@@ -198,6 +206,8 @@ private:
     }
 
     std::string m_strDir;
+    std::vector<std::string> m_arrEnvironment;
+    std::vector<char*> m_arrEnvironmentPointers;
     int m_fdListen = -1;
     int m_nPort = 0;
     std::thread m_thread;

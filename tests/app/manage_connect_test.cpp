@@ -200,7 +200,7 @@ TEST_F(ManageConnect, ConnectLogsInAndListsTheServersFiles)
 // terminal is back, and its status is the host's.
 TEST_F(ManageConnect, ExecRunsTheCommandWithTheStation)
 {
-    // The station's five, not the test's own CORVANE_BUILD_DIR; then whether the terminal is
+    // The station's five and no other CORVANE_ variable; then whether the terminal is
     // back in the mode a shell expects (no line of "-icanon" found: 0).
     StartManager(" --exec 'env | grep -E \"^CORVANE_[A-Z]+=\" | sort; "
                  "stty -a < /dev/tty | grep -c -w -e -icanon; exit 7'");

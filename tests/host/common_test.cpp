@@ -71,6 +71,10 @@ TEST(LoadStringFromFile, ReadsTheOverrideFileAsAnIniFile)
         {"byte order mark", "\xEF\xBB\xBF[Corvane]\nIDS_OK=Fine\n", "Corvane", "IDS_OK", "Fine"},
         {"blanks inside the brackets", "[ Corvane ]\nIDS_OK=Fine\n", "Corvane", "IDS_OK", "Fine"},
         {"a line without '='", "[Corvane]\nIDS_OK\nIDS_OK=Fine\n", "Corvane", "IDS_OK", "Fine"},
+        {"a header without its ']' ends the section", "[Corvane]\n[Other\nIDS_OK=No\n", "Corvane",
+         "IDS_OK", std::nullopt},
+        {"a header with more after its ']' is none", "[Corvane] x\nIDS_OK=No\n", "Corvane",
+         "IDS_OK", std::nullopt},
     };
     for (const StringCase& c : cases)
     {

@@ -59,6 +59,5 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes)
 
 std::string BuildDir()
 {
-    const char* dir = getenv("CORVANE_BUILD_DIR");
-    return dir ? dir : ".";
+    return CORVANE_BINARY_DIR;
 }

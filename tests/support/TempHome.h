@@ -32,5 +32,5 @@ private:
 std::string ReadFileBytes(const std::string& path);
 // Writes bytes to path, replacing it and making its directory; false on failure.
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
-// The build tree (CORVANE_BUILD_DIR as CTest sets it).
+// The build tree the program was built in, wherever it is started from.
 std::string BuildDir();

@@ -170,7 +170,8 @@ void* CFixedAlloc::CImpl::Refill(CThreadEntry* pEntry)
         // doubling, as a million records take tens of thousands of blocks.
         if (m_arrBlocks.size() == m_arrBlocks.capacity())
             m_arrBlocks.reserve(std::max<size_t>(16, m_arrBlocks.size() * 2));
-        char* pBlock = static_cast<char*>(::operator new(m_nSlot * m_nBlockSize));
+        const size_t nBytes = m_nSlot * m_nBlockSize;
+        char* pBlock = static_cast<char*>(::operator new(nBytes));
         m_arrBlocks.push_back(pBlock);
         // Chained so that the block is given out from its start, in address order.
         for (size_t i = m_nBlockSize; i-- > 0;)

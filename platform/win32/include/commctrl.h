@@ -4,7 +4,8 @@
 #include "windows.h"
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
 // Generic notification codes (WM_NOTIFY's NMHDR.code).
@@ -22,9 +23,9 @@ extern "C" {
 #define WC_TREEVIEWA "SysTreeView32"
 #define WC_TREEVIEW WC_TREEVIEWA
 
-// An item handle: an opaque id checked by the control, never a pointer to the item.
-struct _TREEITEM;
-typedef struct _TREEITEM* HTREEITEM;
+    // An item handle: an opaque id checked by the control, never a pointer to the item.
+    struct _TREEITEM;
+    typedef struct _TREEITEM* HTREEITEM;
 
 #define TVI_ROOT ((HTREEITEM)(ULONG_PTR)-0x10000)
 #define TVI_FIRST ((HTREEITEM)(ULONG_PTR)-0x0FFFF)
@@ -75,34 +76,34 @@ typedef struct _TREEITEM* HTREEITEM;
 #define LPSTR_TEXTCALLBACKA ((LPSTR)(LONG_PTR)-1)
 #define I_IMAGECALLBACK (-1)
 
-typedef struct tagTVITEMA
-{
-    UINT mask;
-    HTREEITEM hItem;
-    UINT state;
-    UINT stateMask;
-    LPSTR pszText;
-    int cchTextMax;
-    int iImage;
-    int iSelectedImage;
-    int cChildren;
-    LPARAM lParam;
-} TVITEMA, *LPTVITEMA;
-typedef TVITEMA TVITEM;
-typedef LPTVITEMA LPTVITEM;
-typedef TVITEMA TV_ITEMA;
-typedef TVITEMA TV_ITEM;
+    typedef struct tagTVITEMA
+    {
+        UINT mask;
+        HTREEITEM hItem;
+        UINT state;
+        UINT stateMask;
+        LPSTR pszText;
+        int cchTextMax;
+        int iImage;
+        int iSelectedImage;
+        int cChildren;
+        LPARAM lParam;
+    } TVITEMA, *LPTVITEMA;
+    typedef TVITEMA TVITEM;
+    typedef LPTVITEMA LPTVITEM;
+    typedef TVITEMA TV_ITEMA;
+    typedef TVITEMA TV_ITEM;
 
-typedef struct tagTVINSERTSTRUCTA
-{
-    HTREEITEM hParent;
-    HTREEITEM hInsertAfter;
-    TVITEMA item;
-} TVINSERTSTRUCTA, *LPTVINSERTSTRUCTA;
-typedef TVINSERTSTRUCTA TVINSERTSTRUCT;
-typedef LPTVINSERTSTRUCTA LPTVINSERTSTRUCT;
-typedef TVINSERTSTRUCTA TV_INSERTSTRUCTA;
-typedef TVINSERTSTRUCTA TV_INSERTSTRUCT;
+    typedef struct tagTVINSERTSTRUCTA
+    {
+        HTREEITEM hParent;
+        HTREEITEM hInsertAfter;
+        TVITEMA item;
+    } TVINSERTSTRUCTA, *LPTVINSERTSTRUCTA;
+    typedef TVINSERTSTRUCTA TVINSERTSTRUCT;
+    typedef LPTVINSERTSTRUCTA LPTVINSERTSTRUCT;
+    typedef TVINSERTSTRUCTA TV_INSERTSTRUCTA;
+    typedef TVINSERTSTRUCTA TV_INSERTSTRUCT;
 
 // TVM_HITTEST: pt in client coordinates; flags and hItem are filled in.
 #define TVHT_NOWHERE 0x0001
@@ -118,13 +119,13 @@ typedef TVINSERTSTRUCTA TV_INSERTSTRUCT;
 #define TVHT_TORIGHT 0x0400
 #define TVHT_TOLEFT 0x0800
 
-typedef struct tagTVHITTESTINFO
-{
-    POINT pt;
-    UINT flags;
-    HTREEITEM hItem;
-} TVHITTESTINFO, *LPTVHITTESTINFO;
-typedef TVHITTESTINFO TV_HITTESTINFO;
+    typedef struct tagTVHITTESTINFO
+    {
+        POINT pt;
+        UINT flags;
+        HTREEITEM hItem;
+    } TVHITTESTINFO, *LPTVHITTESTINFO;
+    typedef TVHITTESTINFO TV_HITTESTINFO;
 
 // TVM_EXPAND
 #define TVE_COLLAPSE 0x0001
@@ -212,70 +213,70 @@ typedef TVHITTESTINFO TV_HITTESTINFO;
 #define TVN_BEGINLABELEDIT TVN_BEGINLABELEDITA
 #define TVN_ENDLABELEDIT TVN_ENDLABELEDITA
 
-// The notification of selection, expansion and deletion. For TVN_SELCHANGING/ED the items
-// carry mask TVIF_HANDLE | TVIF_STATE | TVIF_PARAM; for TVN_DELETEITEM itemOld names the item
-// going away; for TVN_ITEMEXPANDING/ED itemNew names the item and action the TVE_ code.
-typedef struct tagNMTREEVIEWA
-{
-    NMHDR hdr;
-    UINT action;
-    TVITEMA itemOld;
-    TVITEMA itemNew;
-    POINT ptDrag;
-} NMTREEVIEWA, *LPNMTREEVIEWA;
-typedef NMTREEVIEWA NMTREEVIEW;
-typedef LPNMTREEVIEWA LPNMTREEVIEW;
-typedef NMTREEVIEWA NM_TREEVIEWA;
-typedef NMTREEVIEWA NM_TREEVIEW;
+    // The notification of selection, expansion and deletion. For TVN_SELCHANGING/ED the items
+    // carry mask TVIF_HANDLE | TVIF_STATE | TVIF_PARAM; for TVN_DELETEITEM itemOld names the item
+    // going away; for TVN_ITEMEXPANDING/ED itemNew names the item and action the TVE_ code.
+    typedef struct tagNMTREEVIEWA
+    {
+        NMHDR hdr;
+        UINT action;
+        TVITEMA itemOld;
+        TVITEMA itemNew;
+        POINT ptDrag;
+    } NMTREEVIEWA, *LPNMTREEVIEWA;
+    typedef NMTREEVIEWA NMTREEVIEW;
+    typedef LPNMTREEVIEWA LPNMTREEVIEW;
+    typedef NMTREEVIEWA NM_TREEVIEWA;
+    typedef NMTREEVIEWA NM_TREEVIEW;
 
-typedef struct tagTVKEYDOWN
-{
-    NMHDR hdr;
-    WORD wVKey;
-    UINT flags;
-} NMTVKEYDOWN, *LPNMTVKEYDOWN;
-typedef NMTVKEYDOWN TV_KEYDOWN;
+    typedef struct tagTVKEYDOWN
+    {
+        NMHDR hdr;
+        WORD wVKey;
+        UINT flags;
+    } NMTVKEYDOWN, *LPNMTVKEYDOWN;
+    typedef NMTVKEYDOWN TV_KEYDOWN;
 
-// Message wrappers. Inline functions rather than casts in macros, so that a call whose answer
-// is not wanted compiles without a warning.
-static inline HTREEITEM TreeView_InsertItem(HWND hwnd, const TVINSERTSTRUCTA* lpis)
-{
-    return (HTREEITEM)SendMessageA(hwnd, TVM_INSERTITEMA, 0, (LPARAM)lpis);
-}
-static inline BOOL TreeView_DeleteItem(HWND hwnd, HTREEITEM hitem)
-{
-    return (BOOL)SendMessageA(hwnd, TVM_DELETEITEM, 0, (LPARAM)hitem);
-}
-static inline BOOL TreeView_DeleteAllItems(HWND hwnd)
-{
-    return (BOOL)SendMessageA(hwnd, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT);
-}
-static inline BOOL TreeView_Expand(HWND hwnd, HTREEITEM hitem, UINT code)
-{
-    return (BOOL)SendMessageA(hwnd, TVM_EXPAND, (WPARAM)code, (LPARAM)hitem);
-}
-// The item's handle goes in the first bytes of the rectangle, as documented.
-static inline BOOL TreeView_GetItemRect(HWND hwnd, HTREEITEM hitem, RECT* prc, BOOL code)
-{
-    *(HTREEITEM*)prc = hitem;
-    return (BOOL)SendMessageA(hwnd, TVM_GETITEMRECT, (WPARAM)code, (LPARAM)prc);
-}
-static inline UINT TreeView_GetCount(HWND hwnd)
-{
-    return (UINT)SendMessageA(hwnd, TVM_GETCOUNT, 0, 0);
-}
-static inline UINT TreeView_GetIndent(HWND hwnd)
-{
-    return (UINT)SendMessageA(hwnd, TVM_GETINDENT, 0, 0);
-}
-static inline BOOL TreeView_SetIndent(HWND hwnd, UINT indent)
-{
-    return (BOOL)SendMessageA(hwnd, TVM_SETINDENT, (WPARAM)indent, 0);
-}
-static inline HTREEITEM TreeView_GetNextItem(HWND hwnd, HTREEITEM hitem, UINT code)
-{
-    return (HTREEITEM)SendMessageA(hwnd, TVM_GETNEXTITEM, (WPARAM)code, (LPARAM)hitem);
-}
+    // Message wrappers. Inline functions rather than casts in macros, so that a call whose answer
+    // is not wanted compiles without a warning.
+    static inline HTREEITEM TreeView_InsertItem(HWND hwnd, const TVINSERTSTRUCTA* lpis)
+    {
+        return (HTREEITEM)SendMessageA(hwnd, TVM_INSERTITEMA, 0, (LPARAM)lpis);
+    }
+    static inline BOOL TreeView_DeleteItem(HWND hwnd, HTREEITEM hitem)
+    {
+        return (BOOL)SendMessageA(hwnd, TVM_DELETEITEM, 0, (LPARAM)hitem);
+    }
+    static inline BOOL TreeView_DeleteAllItems(HWND hwnd)
+    {
+        return (BOOL)SendMessageA(hwnd, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT);
+    }
+    static inline BOOL TreeView_Expand(HWND hwnd, HTREEITEM hitem, UINT code)
+    {
+        return (BOOL)SendMessageA(hwnd, TVM_EXPAND, (WPARAM)code, (LPARAM)hitem);
+    }
+    // The item's handle goes in the first bytes of the rectangle, as documented.
+    static inline BOOL TreeView_GetItemRect(HWND hwnd, HTREEITEM hitem, RECT* prc, BOOL code)
+    {
+        *(HTREEITEM*)prc = hitem;
+        return (BOOL)SendMessageA(hwnd, TVM_GETITEMRECT, (WPARAM)code, (LPARAM)prc);
+    }
+    static inline UINT TreeView_GetCount(HWND hwnd)
+    {
+        return (UINT)SendMessageA(hwnd, TVM_GETCOUNT, 0, 0);
+    }
+    static inline UINT TreeView_GetIndent(HWND hwnd)
+    {
+        return (UINT)SendMessageA(hwnd, TVM_GETINDENT, 0, 0);
+    }
+    static inline BOOL TreeView_SetIndent(HWND hwnd, UINT indent)
+    {
+        return (BOOL)SendMessageA(hwnd, TVM_SETINDENT, (WPARAM)indent, 0);
+    }
+    static inline HTREEITEM TreeView_GetNextItem(HWND hwnd, HTREEITEM hitem, UINT code)
+    {
+        return (HTREEITEM)SendMessageA(hwnd, TVM_GETNEXTITEM, (WPARAM)code, (LPARAM)hitem);
+    }
 #define TreeView_GetChild(hwnd, hitem) TreeView_GetNextItem(hwnd, hitem, TVGN_CHILD)
 #define TreeView_GetNextSibling(hwnd, hitem) TreeView_GetNextItem(hwnd, hitem, TVGN_NEXT)
 #define TreeView_GetPrevSibling(hwnd, hitem) TreeView_GetNextItem(hwnd, hitem, TVGN_PREVIOUS)
@@ -287,33 +288,33 @@ static inline HTREEITEM TreeView_GetNextItem(HWND hwnd, HTREEITEM hitem, UINT co
 #define TreeView_GetDropHilight(hwnd) TreeView_GetNextItem(hwnd, NULL, TVGN_DROPHILITE)
 #define TreeView_GetRoot(hwnd) TreeView_GetNextItem(hwnd, NULL, TVGN_ROOT)
 #define TreeView_GetLastVisible(hwnd) TreeView_GetNextItem(hwnd, NULL, TVGN_LASTVISIBLE)
-static inline BOOL TreeView_Select(HWND hwnd, HTREEITEM hitem, UINT code)
-{
-    return (BOOL)SendMessageA(hwnd, TVM_SELECTITEM, (WPARAM)code, (LPARAM)hitem);
-}
+    static inline BOOL TreeView_Select(HWND hwnd, HTREEITEM hitem, UINT code)
+    {
+        return (BOOL)SendMessageA(hwnd, TVM_SELECTITEM, (WPARAM)code, (LPARAM)hitem);
+    }
 #define TreeView_SelectItem(hwnd, hitem) TreeView_Select(hwnd, hitem, TVGN_CARET)
 #define TreeView_SelectDropTarget(hwnd, hitem) TreeView_Select(hwnd, hitem, TVGN_DROPHILITE)
 #define TreeView_SelectSetFirstVisible(hwnd, hitem) TreeView_Select(hwnd, hitem, TVGN_FIRSTVISIBLE)
-static inline BOOL TreeView_GetItem(HWND hwnd, TVITEMA* pitem)
-{
-    return (BOOL)SendMessageA(hwnd, TVM_GETITEMA, 0, (LPARAM)pitem);
-}
-static inline BOOL TreeView_SetItem(HWND hwnd, const TVITEMA* pitem)
-{
-    return (BOOL)SendMessageA(hwnd, TVM_SETITEMA, 0, (LPARAM)pitem);
-}
-static inline UINT TreeView_GetVisibleCount(HWND hwnd)
-{
-    return (UINT)SendMessageA(hwnd, TVM_GETVISIBLECOUNT, 0, 0);
-}
-static inline HTREEITEM TreeView_HitTest(HWND hwnd, LPTVHITTESTINFO lpht)
-{
-    return (HTREEITEM)SendMessageA(hwnd, TVM_HITTEST, 0, (LPARAM)lpht);
-}
-static inline BOOL TreeView_EnsureVisible(HWND hwnd, HTREEITEM hitem)
-{
-    return (BOOL)SendMessageA(hwnd, TVM_ENSUREVISIBLE, 0, (LPARAM)hitem);
-}
+    static inline BOOL TreeView_GetItem(HWND hwnd, TVITEMA* pitem)
+    {
+        return (BOOL)SendMessageA(hwnd, TVM_GETITEMA, 0, (LPARAM)pitem);
+    }
+    static inline BOOL TreeView_SetItem(HWND hwnd, const TVITEMA* pitem)
+    {
+        return (BOOL)SendMessageA(hwnd, TVM_SETITEMA, 0, (LPARAM)pitem);
+    }
+    static inline UINT TreeView_GetVisibleCount(HWND hwnd)
+    {
+        return (UINT)SendMessageA(hwnd, TVM_GETVISIBLECOUNT, 0, 0);
+    }
+    static inline HTREEITEM TreeView_HitTest(HWND hwnd, LPTVHITTESTINFO lpht)
+    {
+        return (HTREEITEM)SendMessageA(hwnd, TVM_HITTEST, 0, (LPARAM)lpht);
+    }
+    static inline BOOL TreeView_EnsureVisible(HWND hwnd, HTREEITEM hitem)
+    {
+        return (BOOL)SendMessageA(hwnd, TVM_ENSUREVISIBLE, 0, (LPARAM)hitem);
+    }
 
 #ifdef __cplusplus
 }

@@ -4,7 +4,8 @@
 #include "windows.h"
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
 // Errors
@@ -58,8 +59,8 @@ extern "C" {
 #define ERROR_DECRYPTION_FAILED 6001L
 #define ERROR_CANT_RESOLVE_FILENAME 1921L
 
-DWORD GetLastError(void);
-void SetLastError(DWORD dwErrCode);
+    DWORD GetLastError(void);
+    void SetLastError(DWORD dwErrCode);
 
 // Files. Handles are POSIX descriptors underneath. A share mode of 0 takes an exclusive
 // advisory lock without waiting, any other share mode a shared one: while a file is open
@@ -99,58 +100,58 @@ void SetLastError(DWORD dwErrCode);
 #define MOVEFILE_COPY_ALLOWED 0x00000002
 #define MOVEFILE_WRITE_THROUGH 0x00000008
 
-typedef struct _SECURITY_ATTRIBUTES
-{
-    DWORD nLength;
-    LPVOID lpSecurityDescriptor;
-    BOOL bInheritHandle;
-} SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
+    typedef struct _SECURITY_ATTRIBUTES
+    {
+        DWORD nLength;
+        LPVOID lpSecurityDescriptor;
+        BOOL bInheritHandle;
+    } SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
 
-HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
-                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
-BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
-              LPDWORD lpNumberOfBytesRead, LPVOID lpOverlapped);
-BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
-               LPDWORD lpNumberOfBytesWritten, LPVOID lpOverlapped);
-// Syncs the file's data to the disk (fsync).
-BOOL FlushFileBuffers(HANDLE hFile);
-DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh,
-                     DWORD dwMoveMethod);
-BOOL SetEndOfFile(HANDLE hFile);
-DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
-BOOL CloseHandle(HANDLE hObject);
-BOOL DeleteFileA(LPCSTR lpFileName);
-// With MOVEFILE_WRITE_THROUGH the rename is synced to the disk (the directory is synced)
-// before the call returns.
-BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
-BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);
-DWORD GetFileAttributesA(LPCSTR lpFileName);
+    HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                       LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                       DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
+    BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
+                  LPDWORD lpNumberOfBytesRead, LPVOID lpOverlapped);
+    BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+                   LPDWORD lpNumberOfBytesWritten, LPVOID lpOverlapped);
+    // Syncs the file's data to the disk (fsync).
+    BOOL FlushFileBuffers(HANDLE hFile);
+    DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh,
+                         DWORD dwMoveMethod);
+    BOOL SetEndOfFile(HANDLE hFile);
+    DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
+    BOOL CloseHandle(HANDLE hObject);
+    BOOL DeleteFileA(LPCSTR lpFileName);
+    // With MOVEFILE_WRITE_THROUGH the rename is synced to the disk (the directory is synced)
+    // before the call returns.
+    BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
+    BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);
+    DWORD GetFileAttributesA(LPCSTR lpFileName);
 #define FILE_TYPE_UNKNOWN 0x0000
 #define FILE_TYPE_DISK 0x0001
 #define FILE_TYPE_CHAR 0x0002
 #define FILE_TYPE_PIPE 0x0003
-DWORD GetFileType(HANDLE hFile);
+    DWORD GetFileType(HANDLE hFile);
 // The open file's path with every symbolic link resolved. The result is the length without the
 // terminating zero, or the size needed (with it) when the buffer is too small, or 0.
 #define FILE_NAME_NORMALIZED 0x0
-DWORD GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD cchFilePath,
-                                DWORD dwFlags);
-// Platform addition. The path that writing to lpszPath reaches: lpszPath itself unless it is a
-// symbolic link, else the end of its chain of links, each target taken from its own link's
-// directory, whether or not that end exists yet (a dangling link's target is where a new file
-// goes). The result is as for GetFinalPathNameByHandleA; a chain longer than the system follows
-// (a loop) fails with ERROR_CANT_RESOLVE_FILENAME.
-DWORD GetLinkTargetPathA(LPCSTR lpszPath, LPSTR lpszTargetPath, DWORD cchTargetPath);
-// Directories created here are private to the user (mode 0700).
-BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
+    DWORD GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD cchFilePath,
+                                    DWORD dwFlags);
+    // Platform addition. The path that writing to lpszPath reaches: lpszPath itself unless it is a
+    // symbolic link, else the end of its chain of links, each target taken from its own link's
+    // directory, whether or not that end exists yet (a dangling link's target is where a new file
+    // goes). The result is as for GetFinalPathNameByHandleA; a chain longer than the system follows
+    // (a loop) fails with ERROR_CANT_RESOLVE_FILENAME.
+    DWORD GetLinkTargetPathA(LPCSTR lpszPath, LPSTR lpszTargetPath, DWORD cchTargetPath);
+    // Directories created here are private to the user (mode 0700).
+    BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 
-void Sleep(DWORD dwMilliseconds);
-DWORD GetTickCount(void);
+    void Sleep(DWORD dwMilliseconds);
+    DWORD GetTickCount(void);
 
-// Memory handed out by the system (CryptProtectData's output, among others).
-HLOCAL LocalAlloc(UINT uFlags, size_t uBytes);
-HLOCAL LocalFree(HLOCAL hMem);
+    // Memory handed out by the system (CryptProtectData's output, among others).
+    HLOCAL LocalAlloc(UINT uFlags, size_t uBytes);
+    HLOCAL LocalFree(HLOCAL hMem);
 #define LMEM_FIXED 0x0000
 #define LMEM_ZEROINIT 0x0040
 #define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
@@ -169,15 +170,15 @@ HLOCAL LocalFree(HLOCAL hMem);
 #define DLL_THREAD_ATTACH 2
 #define DLL_THREAD_DETACH 3
 
-typedef INT_PTR (*FARPROC)(void);
-typedef BOOL (*PDLLMAIN)(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved);
+    typedef INT_PTR (*FARPROC)(void);
+    typedef BOOL (*PDLLMAIN)(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved);
 
-HMODULE LoadLibraryA(LPCSTR lpLibFileName);
-FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
-BOOL FreeLibrary(HMODULE hLibModule);
-// NULL gives the handle of the main program.
-HMODULE GetModuleHandleA(LPCSTR lpModuleName);
-DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
+    HMODULE LoadLibraryA(LPCSTR lpLibFileName);
+    FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
+    BOOL FreeLibrary(HMODULE hLibModule);
+    // NULL gives the handle of the main program.
+    HMODULE GetModuleHandleA(LPCSTR lpModuleName);
+    DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
 
 // Resources. A module exports its resources as one table under the symbol
 // RESOURCE_TABLE_SYMBOL; the main program may do the same (defining
@@ -189,28 +190,28 @@ DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
 // is loaded; LoadResource gives the entry's data itself (LockResource passes it through).
 #define RESOURCE_TABLE_SYMBOL "ModuleResourceTable"
 
-typedef struct tagRESOURCEENTRY
-{
-    LPCSTR lpType;
-    LPCSTR lpName;
-    LPCVOID pData;
-    DWORD cbData;
-} RESOURCEENTRY;
+    typedef struct tagRESOURCEENTRY
+    {
+        LPCSTR lpType;
+        LPCSTR lpName;
+        LPCVOID pData;
+        DWORD cbData;
+    } RESOURCEENTRY;
 
-typedef struct tagRESOURCETABLE
-{
-    UINT cEntries;
-    const RESOURCEENTRY* pEntries;
-} RESOURCETABLE;
+    typedef struct tagRESOURCETABLE
+    {
+        UINT cEntries;
+        const RESOURCEENTRY* pEntries;
+    } RESOURCETABLE;
 
 #define RT_STRING MAKEINTRESOURCE(6)
 #define RT_DIALOG MAKEINTRESOURCE(5)
 #define RT_RCDATA MAKEINTRESOURCE(10)
 
-HRSRC FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType);
-HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo);
-LPVOID LockResource(HGLOBAL hResData);
-DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo);
+    HRSRC FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType);
+    HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo);
+    LPVOID LockResource(HGLOBAL hResData);
+    DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo);
 
 // The system multi-byte code page: CP_UTF8 unless the setting WIN32_ACP (an environment
 // variable, looked at on every call) names one of the double-byte code pages 932, 936, 949 or
@@ -233,20 +234,20 @@ DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo);
 #define WC_NO_BEST_FIT_CHARS 0x00000400
 #define ERROR_INVALID_FLAGS 1004L
 
-UINT GetACP(void);
-BOOL IsDBCSLeadByte(BYTE TestChar);
-BOOL IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar);
-// Steps over one character of the system code page, never into the middle of one: a UTF-8
-// sequence (a byte that starts none counts alone), a lead byte with its trail (a lead byte
-// before the terminating zero counts alone). At the terminating zero it stays there.
-LPSTR CharNextA(LPCSTR lpsz);
-// The start of the character before lpszCurrent, walking from lpszStart.
-LPSTR CharPrevA(LPCSTR lpszStart, LPCSTR lpszCurrent);
-int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
-                        LPWSTR lpWideCharStr, int cchWideChar);
-int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
-                        LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
-                        LPBOOL lpUsedDefaultChar);
+    UINT GetACP(void);
+    BOOL IsDBCSLeadByte(BYTE TestChar);
+    BOOL IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar);
+    // Steps over one character of the system code page, never into the middle of one: a UTF-8
+    // sequence (a byte that starts none counts alone), a lead byte with its trail (a lead byte
+    // before the terminating zero counts alone). At the terminating zero it stays there.
+    LPSTR CharNextA(LPCSTR lpsz);
+    // The start of the character before lpszCurrent, walking from lpszStart.
+    LPSTR CharPrevA(LPCSTR lpszStart, LPCSTR lpszCurrent);
+    int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                            LPWSTR lpWideCharStr, int cchWideChar);
+    int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
+                            LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
+                            LPBOOL lpUsedDefaultChar);
 
 #ifdef __cplusplus
 }

@@ -377,7 +377,8 @@ const ExchangeCase kExchangeCases[] = {
     // The limit counts bytes of the multi-byte text: four characters of eight bytes pass,
     // five of ten do not.
     {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "50", nullptr, 0},
-    {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "50", "Enter no more than 8 characters.", IDC_NAME},
+    {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "50", "Enter no more than 8 characters.",
+     IDC_NAME},
     {"bob", "", "Please enter an integer.", IDC_PORT},
     {"bob", "4x", "Please enter an integer.", IDC_PORT},
     {"bob", "- 4", "Please enter an integer.", IDC_PORT},

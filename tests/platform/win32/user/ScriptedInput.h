@@ -31,4 +31,3 @@ inline std::string ScreenText(const win32::Screen& screen)
 {
     return "\n" + screen.ToText();
 }
-
