@@ -2,6 +2,7 @@
 // from one load, and a batch of changes applied in one locked load and one save.
 #include "Corvane.h"
 #include "FieldCopy.h"
+#include "StationBatch.h"
 
 #include "FTPInfo.h"
 #include "FTPTreeCtrl.h"
@@ -23,276 +24,6 @@
 namespace
 {
 
-DWORD Length(const CString& str)
-{
-    return static_cast<DWORD>(str.GetLength());
-}
-
-// The name an outcome concerns, into the caller's buffer when it gave one.
-void CopyResultName(FTPSTATIONCHANGE& change, const CString& strName)
-{
-    if (change.lpszResultName != nullptr && change.cchResultName > 0)
-        CopyCutToBuffer(change.lpszResultName, change.cchResultName, strName);
-}
-
-LPCSTR OrEmpty(LPCSTR lpsz)
-{
-    return lpsz != nullptr ? lpsz : "";
-}
-
-// The key _mbsicmp compares a name by: names equal in any letter case have the same key.
-// Into strKey, whose storage is kept for the next: an index of many names makes one.
-void FillCaseKey(LPCSTR lpszName, std::string& strKey)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(lpszName);
-    strKey.resize(_mbsicmpkey(nullptr, 0, p));
-    _mbsicmpkey(reinterpret_cast<unsigned char*>(strKey.data()), strKey.size(), p);
-}
-
-std::string CaseKey(LPCSTR lpszName)
-{
-    std::string strKey;
-    FillCaseKey(lpszName, strKey);
-    return strKey;
-}
-
-// The store's names by their key in any letter case, so that a batch of many adds finds a
-// taken name by one look-up instead of a walk over every name. More than one stored name can
-// share a key (older files, renames in the manager): the first one stored is the one met.
-// The names lie in one block of text, hashed by their key and told apart by _mbsicmp, which
-// finds names equal exactly when their keys are: a hundred thousand names cost a few
-// allocations and little more room than their text.
-class CCaseIndex
-{
-public:
-    // nAdding: how many names the batch may add, and nAddingBytes their text, so that the
-    // table and the text are sized once.
-    CCaseIndex(CFTPTreeCtrl& store, size_t nAdding, size_t nAddingBytes)
-    {
-        const size_t nNames = static_cast<size_t>(store.m_mapFTPInfo.GetCount());
-        Grow(std::max<size_t>(64, (nNames + nAdding) * 2));
-        POSITION pos = store.m_mapFTPInfo.GetStartPosition();
-        while (pos != nullptr)
-        {
-            CString strName;
-            CObject* pObject = nullptr;
-            store.m_mapFTPInfo.GetNextAssoc(pos, strName, pObject);
-            m_nTextBytes += static_cast<size_t>(strName.GetLength()) + 1;
-        }
-        m_strText.reserve(m_nTextBytes + nAddingBytes);
-        m_arrEntries.reserve(nNames + nAdding);
-        pos = store.m_mapFTPInfo.GetStartPosition();
-        while (pos != nullptr)
-        {
-            CString strName;
-            CObject* pObject = nullptr;
-            store.m_mapFTPInfo.GetNextAssoc(pos, strName, pObject);
-            Add(strName);
-        }
-    }
-
-    // The stored name whose key is strKey (CaseKey of lpszName) into strFound; false when there
-    // is none.
-    bool FindKey(LPCSTR lpszName, const std::string& strKey, CString& strFound) const
-    {
-        const UINT nEntry = m_arrSlots[SlotOf(lpszName, Hash(strKey))];
-        if (nEntry == 0)
-            return false;
-        const CEntry& entry = m_arrEntries[nEntry - 1];
-        strFound = CString(NameOf(entry), static_cast<int>(entry.nLength));
-        return true;
-    }
-    // The stored name equal to lpszName in any letter case; false when there is none.
-    bool Find(LPCSTR lpszName, CString& strFound) const
-    {
-        return FindKey(lpszName, KeyOf(lpszName), strFound);
-    }
-    bool Has(LPCSTR lpszName) const
-    {
-        return m_arrSlots[SlotOf(lpszName, Hash(KeyOf(lpszName)))] != 0;
-    }
-
-    void AddKey(const std::string& strKey, const CString& strName)
-    {
-        AddHashed(Hash(strKey), strName);
-    }
-    void Add(const CString& strName) { AddHashed(Hash(KeyOf(strName)), strName); }
-
-    void AddHashed(UINT nHash, const CString& strName)
-    {
-        const size_t nSlot = SlotOf(strName, nHash);
-        if (m_arrSlots[nSlot] != 0)
-        {
-            m_bHasTwins = true;
-            return;
-        }
-        const size_t nLength = static_cast<size_t>(strName.GetLength());
-        if (m_strText.size() + nLength + 1 > UINT32_MAX || m_arrEntries.size() >= UINT32_MAX - 1)
-            throw std::bad_alloc();
-        m_arrEntries.push_back(
-            CEntry{nHash, static_cast<uint32_t>(m_strText.size()), static_cast<uint32_t>(nLength)});
-        m_strText.append(strName, nLength);
-        m_strText += '\0';
-        m_arrSlots[nSlot] = static_cast<UINT>(m_arrEntries.size());
-        if (++m_nUsed * 2 > m_arrSlots.size())
-            Grow(m_arrSlots.size() * 2);
-    }
-
-    // Forgets strName, and lets another stored name of the same key stand for it.
-    void Remove(const CString& strName, CFTPTreeCtrl& store)
-    {
-        const std::string strKey = CaseKey(strName);
-        const size_t nSlot = SlotOf(strName, Hash(strKey));
-        const UINT nEntry = m_arrSlots[nSlot];
-        if (nEntry == 0)
-            return;
-        const CEntry& entry = m_arrEntries[nEntry - 1];
-        if (std::string_view(NameOf(entry), entry.nLength) !=
-            std::string_view(strName, static_cast<size_t>(strName.GetLength())))
-            return;
-        EraseSlot(nSlot);
-        // Rare: only a file that already holds two names of one key has another to find.
-        if (m_bHasTwins)
-        {
-            POSITION pos = store.m_mapFTPInfo.GetStartPosition();
-            while (pos != nullptr)
-            {
-                CString strOther;
-                CObject* pObject = nullptr;
-                store.m_mapFTPInfo.GetNextAssoc(pos, strOther, pObject);
-                if (strOther != strName && CaseKey(strOther) == strKey)
-                {
-                    AddKey(strKey, strOther);
-                    break;
-                }
-            }
-        }
-    }
-
-    // "NAME (2)", "NAME (3)", ...: the first that no station holds in any letter case. The
-    // number tried next is kept per name, so that many sites of one name cost one look-up each.
-    CString FreeName(LPCSTR lpszName)
-    {
-        int& nNext = m_mapNextNumber.try_emplace(CaseKey(lpszName), 2).first->second;
-        for (;; ++nNext)
-        {
-            CString strCandidate;
-            strCandidate.Format("%s (%d)", lpszName, nNext);
-            if (!Has(strCandidate))
-            {
-                ++nNext;
-                return strCandidate;
-            }
-        }
-    }
-
-private:
-    // A name at m_strText[nName], zero-terminated.
-    struct CEntry
-    {
-        UINT nHash;
-        uint32_t nName;
-        uint32_t nLength;
-    };
-
-    static UINT Hash(const std::string& strKey)
-    {
-        // Keyed per process, as the store's own map is: names from a file cannot be chosen to
-        // fall on one place.
-        return detail::HashKeyBytes(strKey.data(), strKey.size());
-    }
-    const char* NameOf(const CEntry& entry) const { return m_strText.data() + entry.nName; }
-    // CaseKey of the name, in storage the index keeps for the next.
-    const std::string& KeyOf(LPCSTR lpszName) const
-    {
-        FillCaseKey(lpszName, m_strKey);
-        return m_strKey;
-    }
-    UINT HashOfSlot(UINT nEntry) const { return m_arrEntries[nEntry - 1].nHash; }
-    // The slot holding a name of lpszName's key, or the free one where it would go.
-    size_t SlotOf(LPCSTR lpszName, UINT nHash) const
-    {
-        const size_t nMask = m_arrSlots.size() - 1;
-        for (size_t i = nHash & nMask;; i = (i + 1) & nMask)
-        {
-            const UINT nEntry = m_arrSlots[i];
-            if (nEntry == 0)
-                return i;
-            const CEntry& entry = m_arrEntries[nEntry - 1];
-            if (entry.nHash == nHash &&
-                _mbsicmp(reinterpret_cast<const unsigned char*>(NameOf(entry)),
-                         reinterpret_cast<const unsigned char*>(lpszName)) == 0)
-                return i;
-        }
-    }
-    // Empties the slot and moves later ones of its run back, so that no look-up stops short.
-    void EraseSlot(size_t nSlot)
-    {
-        const size_t nMask = m_arrSlots.size() - 1;
-        m_arrSlots[nSlot] = 0;
-        --m_nUsed;
-        for (size_t i = (nSlot + 1) & nMask; m_arrSlots[i] != 0; i = (i + 1) & nMask)
-        {
-            const UINT nEntry = m_arrSlots[i];
-            m_arrSlots[i] = 0;
-            size_t j = HashOfSlot(nEntry) & nMask;
-            while (m_arrSlots[j] != 0)
-                j = (j + 1) & nMask;
-            m_arrSlots[j] = nEntry;
-        }
-    }
-    void Grow(size_t nAtLeast)
-    {
-        size_t nSlots = 64;
-        while (nSlots < nAtLeast)
-            nSlots *= 2;
-        std::vector<UINT> arrOld = std::move(m_arrSlots);
-        m_arrSlots.assign(nSlots, 0);
-        for (const UINT nEntry : arrOld)
-        {
-            if (nEntry == 0)
-                continue;
-            size_t j = HashOfSlot(nEntry) & (nSlots - 1);
-            while (m_arrSlots[j] != 0)
-                j = (j + 1) & (nSlots - 1);
-            m_arrSlots[j] = nEntry;
-        }
-    }
-
-    // Removed names stay in the text and their entries in place: a batch removes at most
-    // what it was given.
-    std::string m_strText;
-    size_t m_nTextBytes = 0;
-    std::vector<CEntry> m_arrEntries;
-    // Open addressing with linear probing: 1 + the entry's index, 0 for a free slot.
-    std::vector<UINT> m_arrSlots;
-    size_t m_nUsed = 0;
-    mutable std::string m_strKey;
-    std::unordered_map<std::string, int> m_mapNextNumber;
-    bool m_bHasTwins = false;
-};
-
-void RemoveStation(CFTPTreeCtrl& store, const CString& strName)
-{
-    CObject* pObject = nullptr;
-    if (store.m_mapFTPInfo.Lookup(strName, pObject))
-    {
-        delete pObject;
-        store.m_mapFTPInfo.RemoveKey(strName);
-    }
-}
-
-// An anonymous station keeps no account of its own, as the manager makes one.
-void SetAnonymous(CFTPInfo& info, BOOL bAnonymous)
-{
-    info.m_bAnonymous = bAnonymous;
-    if (bAnonymous)
-    {
-        info.m_strUserName.Empty();
-        info.m_strPassword.Empty();
-        info.DropStoredPassword();
-    }
-}
 
 class CBatch
 {
@@ -364,44 +95,19 @@ private:
 
     void Add(FTPSTATIONCHANGE& change)
     {
-        CString strName = change.lpszName;
-        std::string strKey = CaseKey(strName);
-        CString strTaken;
-        if (m_index.FindKey(strName, strKey, strTaken))
+        CString strName;
+        std::string strKey;
+        const auto remove = [&](const CString& strTaken, uint32_t)
         {
-            switch (change.dwFlags)
-            {
-            case FTPTAKEN_RENAME:
-                strName = m_index.FreeName(change.lpszName);
-                strKey = CaseKey(strName);
-                change.dwOutcome = FTPOUTCOME_RENAMED;
-                CopyResultName(change, strName);
-                break;
-            case FTPTAKEN_REPLACE:
-                change.dwOutcome = FTPOUTCOME_REPLACED;
-                CopyResultName(change, strTaken);
-                m_index.Remove(strTaken, m_store);
-                RemoveStation(m_store, strTaken);
-                // A file that holds names of one key may hold this very spelling too: the
-                // map's key is exact, and the new record takes its place.
-                RemoveStation(m_store, strName);
-                break;
-            default:
-                change.dwOutcome = FTPOUTCOME_SKIPPED;
-                change.dwError = ERROR_ALREADY_EXISTS;
-                CopyResultName(change, strTaken);
-                return;
-            }
-        }
-
+            RemoveStation(m_store, strTaken);
+            // A file that holds names of one key may hold this very spelling too: the map's
+            // key is exact, and the new record takes its place.
+            RemoveStation(m_store, strName);
+        };
+        if (!DecideAdd(change, m_index, strName, strKey, remove))
+            return;
         auto pInfo = std::make_unique<CFTPInfo>();
-        pInfo->m_nPort = change.nPort;
-        pInfo->m_strIP = OrEmpty(change.lpszIP);
-        pInfo->m_strName = strName;
-        pInfo->m_strUserName = OrEmpty(change.lpszUserName);
-        pInfo->m_strPassword = OrEmpty(change.lpszPassword);
-        pInfo->m_strMemo = OrEmpty(change.lpszMemo);
-        SetAnonymous(*pInfo, change.bAnonymous);
+        FillAdded(*pInfo, strName, change);
         // Every name stored has its key in the index, so a name not found there is not stored.
         m_store.m_mapFTPInfo.SetAt(strName, pInfo.release());
         m_index.AddKey(strKey, strName);
@@ -416,7 +122,7 @@ private:
             return;
         }
         const CString strName = change.lpszName;
-        m_index.Remove(strName, m_store);
+        m_index.Remove(strName);
         RemoveStation(m_store, strName);
         m_bChanged = true;
     }
@@ -481,7 +187,7 @@ private:
         {
             pInfo->m_strName = strNewName;
             m_store.m_mapFTPInfo.RemoveKey(strOldName);
-            m_index.Remove(strOldName, m_store);
+            m_index.Remove(strOldName);
             m_store.m_mapFTPInfo.SetAt(strNewName, pInfo);
             m_index.Add(strNewName);
             if (m_store.m_strCurFTPName == strOldName)
