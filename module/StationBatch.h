@@ -317,6 +317,49 @@ inline void SetAnonymous(CFTPInfo& info, BOOL bAnonymous)
     }
 }
 
+// The text of the names the changes may store, a free name's number included: what an index
+// reserves for them.
+inline size_t BatchNameBytes(const FTPSTATIONCHANGE* pChanges, DWORD nChanges)
+{
+    size_t nBytes = 0;
+    for (DWORD i = 0; i < nChanges; ++i)
+    {
+        const FTPSTATIONCHANGE& change = pChanges[i];
+        if (change.dwAction == FTPCHANGE_ADD && change.lpszName != nullptr)
+            nBytes += strlen(change.lpszName) + 16;
+        else if (change.dwAction != FTPCHANGE_DELETE && change.lpszNewName != nullptr)
+            nBytes += strlen(change.lpszNewName) + 1;
+    }
+    return nBytes;
+}
+
+// A change about to be applied: done unless it says otherwise, no name given back yet.
+inline void StartChange(FTPSTATIONCHANGE& change)
+{
+    change.dwOutcome = FTPOUTCOME_DONE;
+    change.dwError = ERROR_SUCCESS;
+    if (change.lpszResultName != nullptr && change.cchResultName > 0)
+        change.lpszResultName[0] = '\0';
+}
+
+inline void FailChange(FTPSTATIONCHANGE& change, DWORD dwError)
+{
+    change.dwOutcome = FTPOUTCOME_FAILED;
+    change.dwError = dwError;
+}
+
+// After a save that failed: nothing that was to be done is.
+inline void FailUndone(FTPSTATIONCHANGE* pChanges, DWORD nChanges, DWORD dwError)
+{
+    for (DWORD i = 0; i < nChanges; ++i)
+    {
+        if (pChanges[i].dwOutcome == FTPOUTCOME_DONE ||
+            pChanges[i].dwOutcome == FTPOUTCOME_RENAMED ||
+            pChanges[i].dwOutcome == FTPOUTCOME_REPLACED)
+            FailChange(pChanges[i], dwError);
+    }
+}
+
 // Decides an add against the names as they stand. True with the name the station is stored
 // under in strName and its key in strKey; false when it is skipped (its outcome then set). A
 // station it replaces leaves the index and is given to fnRemove with the item it was added with.

@@ -1,6 +1,7 @@
 // The two exports for callers that need whole stations or many changes at once: every station
 // from one load, and a batch of changes applied in one locked load and one save.
 #include "Corvane.h"
+#include "AppendBatch.h"
 #include "FieldCopy.h"
 #include "StationBatch.h"
 
@@ -24,12 +25,11 @@
 namespace
 {
 
-
 class CBatch
 {
 public:
     CBatch(CFTPTreeCtrl& store, const FTPSTATIONCHANGE* pChanges, DWORD nChanges)
-        : m_store(store), m_index(store, nChanges, NameBytes(pChanges, nChanges))
+        : m_store(store), m_index(store, nChanges, BatchNameBytes(pChanges, nChanges))
     {
         // An empty store takes its table at the size the adds need, not by doubling.
         DWORD nAdds = 0;
@@ -41,10 +41,7 @@ public:
 
     void Apply(FTPSTATIONCHANGE& change)
     {
-        change.dwOutcome = FTPOUTCOME_DONE;
-        change.dwError = ERROR_SUCCESS;
-        if (change.lpszResultName != nullptr && change.cchResultName > 0)
-            change.lpszResultName[0] = '\0';
+        StartChange(change);
         if (change.lpszName == nullptr)
         {
             Fail(change, ERROR_INVALID_PARAMETER);
@@ -72,26 +69,7 @@ public:
     bool Changed() const { return m_bChanged; }
 
 private:
-    // The text of the names the changes may store, a free name's number included.
-    static size_t NameBytes(const FTPSTATIONCHANGE* pChanges, DWORD nChanges)
-    {
-        size_t nBytes = 0;
-        for (DWORD i = 0; i < nChanges; ++i)
-        {
-            const FTPSTATIONCHANGE& change = pChanges[i];
-            if (change.dwAction == FTPCHANGE_ADD && change.lpszName != nullptr)
-                nBytes += strlen(change.lpszName) + 16;
-            else if (change.dwAction != FTPCHANGE_DELETE && change.lpszNewName != nullptr)
-                nBytes += strlen(change.lpszNewName) + 1;
-        }
-        return nBytes;
-    }
-
-    static void Fail(FTPSTATIONCHANGE& change, DWORD dwError)
-    {
-        change.dwOutcome = FTPOUTCOME_FAILED;
-        change.dwError = dwError;
-    }
+    static void Fail(FTPSTATIONCHANGE& change, DWORD dwError) { FailChange(change, dwError); }
 
     void Add(FTPSTATIONCHANGE& change)
     {
@@ -427,7 +405,7 @@ extern "C" DWORD ApplyFTPStationChanges(DWORD dwFlags, FTPSTATIONCHANGE* pChange
             // file as it is, and no other writer's change slips in between.
             CFTPTreeCtrl store;
             CStationFile& file = store.GetStationFile();
-            if ((!bDryRun && !file.Lock()) || !file.Load())
+            const auto notTried = [&]
             {
                 const DWORD dwError = file.GetLoadError();
                 for (DWORD i = 0; i < nChanges; ++i)
@@ -436,7 +414,15 @@ extern "C" DWORD ApplyFTPStationChanges(DWORD dwFlags, FTPSTATIONCHANGE* pChange
                     pChanges[i].dwError = dwError;
                 }
                 return dwError;
-            }
+            };
+            if (!bDryRun && !file.Lock())
+                return notTried();
+            // A batch of adds to a file in the plain form builds no store.
+            DWORD dwAppended = ERROR_SUCCESS;
+            if (ApplyAddsToBytes(file, bDryRun, pChanges, nChanges, dwAppended))
+                return dwAppended;
+            if (!file.Load())
+                return notTried();
 
             bool bChanged = false;
             {
@@ -453,16 +439,7 @@ extern "C" DWORD ApplyFTPStationChanges(DWORD dwFlags, FTPSTATIONCHANGE* pChange
 
             // The file is as it was: nothing that was to be done is.
             const DWORD dwError = file.GetSaveError();
-            for (DWORD i = 0; i < nChanges; ++i)
-            {
-                if (pChanges[i].dwOutcome == FTPOUTCOME_DONE ||
-                    pChanges[i].dwOutcome == FTPOUTCOME_RENAMED ||
-                    pChanges[i].dwOutcome == FTPOUTCOME_REPLACED)
-                {
-                    pChanges[i].dwOutcome = FTPOUTCOME_FAILED;
-                    pChanges[i].dwError = dwError;
-                }
-            }
+            FailUndone(pChanges, nChanges, dwError);
             return dwError;
         });
 }

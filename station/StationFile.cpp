@@ -149,7 +149,28 @@ BOOL CStationFile::Load()
     return m_dwLoadError == ERROR_SUCCESS ? TRUE : FALSE;
 }
 
+std::function<void(CArchive&)> CStationFile::StoreWriter()
+{
+    return [this](CArchive& ar)
+    {
+        // Every record and its class.
+        ar.SetStoreParams(
+            static_cast<UINT>(std::min<INT_PTR>(m_store.m_mapFTPInfo.GetCount() + 1, UINT_MAX)));
+        m_store.Serialize(ar);
+    };
+}
+
 BOOL CStationFile::Save()
+{
+    return SaveWith(StoreWriter());
+}
+
+BOOL CStationFile::SaveWritten(const std::function<void(CArchive&)>& fnWrite)
+{
+    return SaveWith(fnWrite);
+}
+
+BOOL CStationFile::SaveWith(const std::function<void(CArchive&)>& fnWrite)
 {
     try
     {
@@ -168,7 +189,7 @@ BOOL CStationFile::Save()
             if (!m_lock.IsHeld() && !lock.Acquire(strPath))
                 m_dwSaveError = lock.GetError();
             else
-                m_dwSaveError = SaveStations(strPath);
+                m_dwSaveError = WriteStations(strPath, fnWrite);
         }
     }
     catch (const std::bad_alloc&)
@@ -185,14 +206,20 @@ void CStationFile::KeepLoadedFile()
         m_bKeepLoaded = TRUE;
 }
 
-DWORD CStationFile::ReadStationBytes(std::string& strBytes)
+DWORD CStationFile::ReadStationBytes(std::string& strBytes, BOOL* pbMissing)
 {
     strBytes.clear();
+    if (pbMissing != nullptr)
+        *pbMissing = FALSE;
     const CString strPath = StationFilePath();
     if (strPath.IsEmpty())
         return ERROR_BAD_PATHNAME;
     const DWORD dwError = ReadStationFile(strPath, strBytes);
-    return dwError == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : dwError;
+    if (dwError != ERROR_FILE_NOT_FOUND)
+        return dwError;
+    if (pbMissing != nullptr)
+        *pbMissing = TRUE;
+    return ERROR_SUCCESS;
 }
 
 DWORD CStationFile::ReadStationFile(const CString& strPath, std::string& strBytes)
@@ -350,6 +377,12 @@ DWORD CStationFile::KeepDamagedFile(const CString& strPath)
 
 DWORD CStationFile::SaveStations(const CString& strPath)
 {
+    return WriteStations(strPath, StoreWriter());
+}
+
+DWORD CStationFile::WriteStations(const CString& strPath,
+                                  const std::function<void(CArchive&)>& fnWrite)
+{
     if (m_load == loadDamaged)
     {
         const DWORD dwError = KeepDamagedFile(strPath);
@@ -376,10 +409,7 @@ DWORD CStationFile::SaveStations(const CString& strPath)
     try
     {
         CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete, kSaveBuffer);
-        // Every record and its class.
-        ar.SetStoreParams(
-            static_cast<UINT>(std::min<INT_PTR>(m_store.m_mapFTPInfo.GetCount() + 1, UINT_MAX)));
-        m_store.Serialize(ar);
+        fnWrite(ar);
         ar.Close();
         file.Flush();
         file.Close();

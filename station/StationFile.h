@@ -12,6 +12,7 @@
 #include "PasswordSeal.h"
 #include "StationFileLock.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -51,6 +52,13 @@ public:
     BOOL Load();
     // Replaces the file with the store, always under the lock; refused after a failed load.
     BOOL Save();
+    // Replaces the file, by the same rules, with what fnWrite puts into the archive instead of
+    // the store: for a caller that writes the stations from the file's own bytes. fnWrite may
+    // throw as the archive does; the file then stays as it was.
+    //
+    //     if (file.Lock() && CStationFile::ReadStationBytes(strBytes) == ERROR_SUCCESS)
+    //         file.SaveWritten([&](CArchive& ar) { /* the same bytes and one more station */ });
+    BOOL SaveWritten(const std::function<void(CArchive&)>& fnWrite);
 
     // ERROR_* of the last load and of the last save: ERROR_SUCCESS when done (a missing file
     // and a file damaged part-way load successfully).
@@ -66,8 +74,9 @@ public:
     // what GetLoadError would say; when the file could not be read, with no names.
     static DWORD ReadStationNames(CStringArray& arrNames);
     // The station file's bytes whole, shared with other readers as a load opens it; none for a
-    // missing file. What GetLoadError would say of a file that cannot be read.
-    static DWORD ReadStationBytes(std::string& strBytes);
+    // missing file (*pbMissing then set, when given). What GetLoadError would say of a file
+    // that cannot be read.
+    static DWORD ReadStationBytes(std::string& strBytes, BOOL* pbMissing = nullptr);
 
     // Keeps the bytes that the next load reads, so that SaveMerging can tell what this store
     // changed from what other writers changed meanwhile. For a store that lives long (the
@@ -164,6 +173,11 @@ private:
     BOOL SaveMergedQuickly(const CString& strPath, const std::string& strNow, SaveClash clash,
                            LPCTSTR lpszKeep, DWORD& dwError);
     DWORD SaveStations(const CString& strPath);
+    // What a save of the store writes.
+    std::function<void(CArchive&)> StoreWriter();
+    // Save's body: fnWrite's bytes written aside and put in the file's place.
+    BOOL SaveWith(const std::function<void(CArchive&)>& fnWrite);
+    DWORD WriteStations(const CString& strPath, const std::function<void(CArchive&)>& fnWrite);
     DWORD KeepDamagedFile(const CString& strPath);
 
     CFTPTreeCtrl& m_store;

@@ -58,12 +58,15 @@ class CStationScan
 public:
     explicit CStationScan(std::string_view bytes) : m_bytes(bytes) {}
 
-    // The whole file: every station, and nothing after the last.
-    bool Read(std::vector<CStationBytes>& arrStations)
+    // The whole file: every station, and nothing after the last; the current station's name
+    // into *pCurrent when asked.
+    bool Read(std::vector<CStationBytes>& arrStations, std::string_view* pCurrent = nullptr)
     {
         std::string_view current;
         DWORD nCount = 0;
-        if (!Header(current, nCount) || nCount > m_bytes.size())
+        if (pCurrent == nullptr)
+            pCurrent = &current;
+        if (!Header(*pCurrent, nCount) || nCount > m_bytes.size())
             return false;
         arrStations.clear();
         arrStations.reserve(nCount);

@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -377,6 +378,115 @@ namespace
 // The records are those a load keeps, whichever way the file is read: a name stored twice
 // gives the later record in the first one's place, and a file cut short the stations before
 // the cut.
+// A batch of adds alone is written from the file's bytes; with any other change in it, it goes
+// through a store. Either way the file must come out the same, byte for byte.
+TEST_F(StationRecords, AddsAloneLeaveTheFileAStoreWould)
+{
+    // Stations with sealed passwords, as the module seals them.
+    ASSERT_TRUE(m.pfnAdd("Home", "h.example", 21, "u", "secret", "kept memo"));
+    ASSERT_TRUE(m.pfnAdd("Work", "w.example", 2121, "w", "other", ""));
+    const std::string sealed = ReadFileBytes(home.StationFile());
+    struct Case
+    {
+        const char* what;
+        std::string bytes; // empty: no file
+        // A password the save seals anew, each time with a nonce of its own.
+        bool bSealsAnew = false;
+    };
+    const Case cases[] = {
+        {"no file yet", ""},
+        {"stations the module wrote", sealed},
+        {"a current name, a name written the long way and a key cut at a zero byte",
+         CArchiveBytes()
+             .Str("b")
+             .Count(3)
+             .Str("a")
+             .NewClass()
+             .Record("a", "a.example", 21, "u", "", "m", 0)
+             .Byte(0xFF)
+             .Word(1)
+             .Raw("b")
+             .ClassRef()
+             // Its address written the long way too.
+             .Str("b")
+             .Byte(0xFF)
+             .Word(9)
+             .Raw("b.example")
+             .Dword(2121)
+             .Str("")
+             .Str("")
+             .Str("")
+             .Dword(1)
+             .Str(std::string("c\0tail", 6))
+             .ClassRef()
+             .Record(std::string("c\0tail", 6), "c.example", 990)
+             .Get()},
+        // A load seals it at the next save: the bytes are no way to write this file.
+        {"a clear password from an older program",
+         CArchiveBytes()
+             .Str("")
+             .Count(1)
+             .Str("old")
+             .NewClass()
+             .Record("old", "o.example", 21, "u", "clear old pw")
+             .Get(),
+         true},
+    };
+    const auto adds = []
+    {
+        std::vector<Change> changes = {
+            Change(FTPCHANGE_ADD, "new", FTPTAKEN_SKIP),
+            Change(FTPCHANGE_ADD, "HOME", FTPTAKEN_REPLACE), // the first station's place
+            Change(FTPCHANGE_ADD, "A", FTPTAKEN_REPLACE),
+            Change(FTPCHANGE_ADD, "work", FTPTAKEN_RENAME),
+            Change(FTPCHANGE_ADD, "x", FTPTAKEN_SKIP),
+            Change(FTPCHANGE_ADD, "X", FTPTAKEN_REPLACE), // one added just before
+            Change(FTPCHANGE_ADD, "NEW", FTPTAKEN_SKIP),
+            Change(FTPCHANGE_ADD, "anon", FTPTAKEN_SKIP),
+        };
+        changes[1].c.lpszIP = "replaced.example";
+        changes[1].c.lpszMemo = "its own";
+        changes[7].c.lpszUserName = "dropped";
+        changes[7].c.bAnonymous = TRUE;
+        return changes;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto run = [&](bool bWithOther)
+        {
+            std::filesystem::remove(home.StationFile());
+            if (!c.bytes.empty())
+            {
+                EXPECT_TRUE(WriteFileBytes(home.StationFile(), c.bytes));
+            }
+            std::vector<Change> changes = adds();
+            if (bWithOther)
+                changes.push_back(Change(FTPCHANGE_DELETE, "no such station"));
+            EXPECT_EQ(ApplyAll(changes), static_cast<DWORD>(ERROR_SUCCESS));
+            if (bWithOther)
+                changes.pop_back();
+            const std::string bytes = ReadFileBytes(home.StationFile());
+            EXPECT_EQ(bytes.find("clear old pw"), std::string::npos);
+            return std::make_tuple(changes, bytes, All(FTPRECORD_WITH_PASSWORDS));
+        };
+        const auto [alone, bytesAlone, recordsAlone] = run(false);
+        const auto [withOther, bytesWithOther, recordsWithOther] = run(true);
+        if (!c.bSealsAnew)
+        {
+            EXPECT_EQ(bytesAlone, bytesWithOther);
+        }
+        EXPECT_EQ(recordsAlone, recordsWithOther);
+        for (size_t i = 0; i < alone.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(alone[i].c.dwOutcome, withOther[i].c.dwOutcome);
+            EXPECT_EQ(alone[i].c.dwError, withOther[i].c.dwError);
+            EXPECT_STREQ(alone[i].szResult, withOther[i].szResult);
+        }
+    }
+}
+
 TEST_F(StationRecords, RecordsAreWhatALoadKeeps)
 {
     std::filesystem::create_directories(home.ZarvoDir());
