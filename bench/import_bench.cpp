@@ -157,6 +157,7 @@ struct CFigures
     double dAdd = 0, dShow = 0, dParse = 0;
     double dPeakToSource = 0;
     double dNetrcPeakToSource = 0;
+    double dNetrcAboveOne = 0;
 };
 
 CFigures Measure(int n, int nRuns)
@@ -182,6 +183,12 @@ CFigures Measure(int n, int nRuns)
     std::ofstream(strNetrc) << MakeNetrc(n);
     fs::remove(strStations);
     const long nNetrcPeakKiB = PeakKiB({strHost, "import", "netrc", strNetrc});
+    // Beside it, for reference: above the import of one site, which pages in the code that
+    // every import that writes runs (the kernel maps code in runs of pages around each fault).
+    const std::string strOneNetrc = Home().root + "/netrc-one";
+    std::ofstream(strOneNetrc) << MakeNetrc(1);
+    fs::remove(strStations);
+    const long nOneKiB = PeakKiB({strHost, "import", "netrc", strOneNetrc});
     for (int nRun = 0; nRun < nRuns; ++nRun)
     {
         fs::remove(strStations);
@@ -221,6 +228,8 @@ CFigures Measure(int n, int nRuns)
                       static_cast<double>(fs::file_size(strSource));
     f.dNetrcPeakToSource = static_cast<double>(nNetrcPeakKiB - nStartKiB) * 1024 /
                            static_cast<double>(fs::file_size(strNetrc));
+    f.dNetrcAboveOne = static_cast<double>(nNetrcPeakKiB - nOneKiB) * 1024 /
+                       static_cast<double>(fs::file_size(strNetrc) - fs::file_size(strOneNetrc));
     return f;
 }
 
@@ -315,19 +324,21 @@ int main(int argc, char** argv)
 
     std::vector<CFigures> arrFigures;
     // memory: the FileZilla import's peak above start-up over its source; netrc: the same for
-    // the same sites as a netrc.
-    printf("%8s %9s %9s %6s %9s %9s %6s %7s %7s %10s | %6s %6s\n", "sites", "import", "floor",
+    // the same sites as a netrc; >1 site: the netrc's above the import of one site, for
+    // reference.
+    printf("%8s %9s %9s %6s %9s %9s %6s %7s %7s %10s | %6s %6s %8s\n", "sites", "import", "floor",
            "ratio", "export", "floor", "ratio", "memory", "netrc", "import/site", "vs add",
-           "vs show");
+           "vs show", ">1 site");
     for (int n : arrSizes)
     {
         const CFigures f = Measure(n, n >= 100000 ? std::max(1, nRuns / 2) : nRuns);
         arrFigures.push_back(f);
         printf("%8d %8.3fs %8.3fs %5.2fx %8.3fs %8.3fs %5.2fx %6.1fx %6.1fx %8.2fus | %5.2fx "
-               "%5.2fx\n",
+               "%5.2fx %7.1fx\n",
                f.n, f.dImport, f.dImportFloor, f.dImport / f.dImportFloor, f.dExport,
                f.dExportFloor, f.dExport / f.dExportFloor, f.dPeakToSource, f.dNetrcPeakToSource,
-               f.dImport / f.n * 1e6, f.dImport / (f.dParse + f.dAdd), f.dExport / f.dShow);
+               f.dImport / f.n * 1e6, f.dImport / (f.dParse + f.dAdd), f.dExport / f.dShow,
+               f.dNetrcAboveOne);
         fflush(stdout);
     }
     bool bMet = true;
