@@ -266,49 +266,61 @@ LPCSTR Terminated(std::string& strBuffer, std::string_view text)
 bool RecordsFromBytes(const std::string& strBytes, bool bPasswords, FTPRECORDPROC pfnRecord,
                       LPARAM lParam)
 {
-    std::vector<CStationBytes> arrStations;
-    if (!CStationScan(strBytes).Read(arrStations))
+    // Places in the bytes, which a file this plain reading takes stays well within.
+    if (strBytes.size() >= UINT32_MAX)
         return false;
-    if (arrStations.size() >= UINT32_MAX / 4)
+    const std::string_view bytes = strBytes;
+    CStationScan scan(bytes);
+    std::string_view current;
+    DWORD nCount = 0;
+    if (!scan.Header(current, nCount) || nCount > bytes.size())
         return false;
-    // Every record is read once before any is handed out: a file the plain reading cannot take
-    // whole goes the long way, and nothing has been handed out twice.
-    for (const CStationBytes& station : arrStations)
-    {
-        CStationScan::CRecord record;
-        if (!CStationScan::ReadRecord(station.fields, record))
-            return false;
-    }
-    const auto nameOf = [&](uint32_t i)
-    {
-        const std::string_view name = arrStations[i].name;
-        return name.substr(0, strnlen(name.data(), name.size()));
-    };
     // A name stored twice has the place of its first record and the values of its last, as
-    // the load keeps it. arrShown: the first record of each name, in file order; arrLast: for
-    // each record first of its name, the last of it. The table holds 1 + a first record's index,
-    // 0 for a free slot.
-    std::vector<uint32_t> arrShown;
-    arrShown.reserve(arrStations.size());
-    std::vector<uint32_t> arrLast(arrStations.size());
-    std::vector<uint32_t> arrSlots(std::bit_ceil(std::max<size_t>(16, arrStations.size() * 2)));
+    // the load keeps it: one entry a name, in file order, its fields those of its last record.
+    // The table holds 1 + an entry's index, 0 for a free slot.
+    struct CShown
+    {
+        uint32_t nName, nNameLength, nFields, nFieldsLength;
+    };
+    std::vector<CShown> arrShown;
+    arrShown.reserve(nCount);
+    const auto offsetOf = [&](std::string_view part)
+    { return static_cast<uint32_t>(part.data() - bytes.data()); };
+    const auto nameOf = [&](const CShown& shown)
+    { return bytes.substr(shown.nName, shown.nNameLength); };
+    std::vector<uint32_t> arrSlots(std::bit_ceil(std::max<size_t>(16, size_t(nCount) * 2)));
     const size_t nMask = arrSlots.size() - 1;
     const CKeyedNameHash hash;
-    for (uint32_t i = 0; i < arrStations.size(); ++i)
+    for (DWORD i = 0; i < nCount; ++i)
     {
-        const std::string_view name = nameOf(i);
+        // Every record is read before any is handed out: a file the plain reading cannot take
+        // whole goes the long way, and nothing has been handed out twice.
+        CStationBytes station;
+        CStationScan::CRecord record;
+        if (!scan.Station(i == 0, station) || !CStationScan::ReadRecord(station.fields, record))
+            return false;
+        const std::string_view name =
+            station.name.substr(0, strnlen(station.name.data(), station.name.size()));
         size_t nSlot = hash(name) & nMask;
-        while (arrSlots[nSlot] != 0 && nameOf(arrSlots[nSlot] - 1) != name)
+        while (arrSlots[nSlot] != 0 && nameOf(arrShown[arrSlots[nSlot] - 1]) != name)
             nSlot = (nSlot + 1) & nMask;
+        const CShown place = {offsetOf(name), static_cast<uint32_t>(name.size()),
+                              offsetOf(station.fields),
+                              static_cast<uint32_t>(station.fields.size())};
         if (arrSlots[nSlot] == 0)
         {
-            arrSlots[nSlot] = i + 1;
-            arrShown.push_back(i);
-            arrLast[i] = i;
+            arrShown.push_back(place);
+            arrSlots[nSlot] = static_cast<uint32_t>(arrShown.size());
         }
         else
-            arrLast[arrSlots[nSlot] - 1] = i;
+        {
+            CShown& first = arrShown[arrSlots[nSlot] - 1];
+            first.nFields = place.nFields;
+            first.nFieldsLength = place.nFieldsLength;
+        }
     }
+    if (!scan.AtEnd())
+        return false;
     std::vector<uint32_t>().swap(arrSlots);
 
     const PasswordSeal::CKeyHold hold;
@@ -318,7 +330,8 @@ bool RecordsFromBytes(const std::string& strBytes, bool bPasswords, FTPRECORDPRO
     {
         const std::string_view name = nameOf(arrShown[i]);
         CStationScan::CRecord stored;
-        CStationScan::ReadRecord(arrStations[arrLast[arrShown[i]]].fields, stored);
+        CStationScan::ReadRecord(bytes.substr(arrShown[i].nFields, arrShown[i].nFieldsLength),
+                                 stored);
         FTPSTATIONRECORD record = {};
         record.cbSize = sizeof record;
         record.lpszName = Terminated(strName, name);
