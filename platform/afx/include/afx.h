@@ -294,7 +294,9 @@ public:
             return;
         }
         char* p = Data();
-        std::memmove(p, pszSrc, n);
+        // memmove takes no null pointer, even for no bytes.
+        if (n > 0)
+            std::memmove(p, pszSrc, n);
         p[n] = '\0';
         m_nLength = n;
     }
@@ -1027,7 +1029,8 @@ inline void CArchive::WriteStringFrom(const char* p, UINT nLength)
         BYTE* pOut = m_pBuf + m_nBufCur;
         m_nBufCur += nLength + 1;
         pOut[0] = static_cast<BYTE>(nLength);
-        std::memmove(pOut + 1, p, nLength);
+        if (nLength > 0)
+            std::memmove(pOut + 1, p, nLength);
         return;
     }
     PutLongString(p, nLength);
