@@ -35,9 +35,8 @@ bool ReadPlain(const std::string& strBytes, std::string_view& current,
         // A clear password from an older file is sealed by the next save of a store.
         if (!record.password.empty() && record.password.front() != '\0')
             return false;
-        // The map's key ends at a zero byte, as a load enters it.
-        const std::string_view name = station.name;
-        arrNames.emplace_back(name.data(), static_cast<int>(strnlen(name.data(), name.size())));
+        const std::string_view key = StationKey(station.name);
+        arrNames.emplace_back(key.data(), static_cast<int>(key.size()));
     }
     return true;
 }

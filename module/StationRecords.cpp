@@ -13,7 +13,6 @@
 #include <mbstring.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -277,7 +276,6 @@ bool RecordsFromBytes(const std::string& strBytes, bool bPasswords, FTPRECORDPRO
         return false;
     // A name stored twice has the place of its first record and the values of its last, as
     // the load keeps it: one entry a name, in file order, its fields those of its last record.
-    // The table holds 1 + an entry's index, 0 for a free slot.
     struct CShown
     {
         uint32_t nName, nNameLength, nFields, nFieldsLength;
@@ -286,11 +284,9 @@ bool RecordsFromBytes(const std::string& strBytes, bool bPasswords, FTPRECORDPRO
     arrShown.reserve(nCount);
     const auto offsetOf = [&](std::string_view part)
     { return static_cast<uint32_t>(part.data() - bytes.data()); };
-    const auto nameOf = [&](const CShown& shown)
-    { return bytes.substr(shown.nName, shown.nNameLength); };
-    std::vector<uint32_t> arrSlots(std::bit_ceil(std::max<size_t>(16, size_t(nCount) * 2)));
-    const size_t nMask = arrSlots.size() - 1;
-    const CKeyedNameHash hash;
+    const auto nameOf = [&](uint32_t n)
+    { return bytes.substr(arrShown[n].nName, arrShown[n].nNameLength); };
+    CFirstPlaces places(nCount, nameOf);
     for (DWORD i = 0; i < nCount; ++i)
     {
         // Every record is read before any is handed out: a file the plain reading cannot take
@@ -299,36 +295,29 @@ bool RecordsFromBytes(const std::string& strBytes, bool bPasswords, FTPRECORDPRO
         CStationScan::CRecord record;
         if (!scan.Station(i == 0, station) || !CStationScan::ReadRecord(station.fields, record))
             return false;
-        const std::string_view name =
-            station.name.substr(0, strnlen(station.name.data(), station.name.size()));
-        size_t nSlot = hash(name) & nMask;
-        while (arrSlots[nSlot] != 0 && nameOf(arrShown[arrSlots[nSlot] - 1]) != name)
-            nSlot = (nSlot + 1) & nMask;
+        const std::string_view name = StationKey(station.name);
         const CShown place = {offsetOf(name), static_cast<uint32_t>(name.size()),
                               offsetOf(station.fields),
                               static_cast<uint32_t>(station.fields.size())};
-        if (arrSlots[nSlot] == 0)
-        {
+        const uint32_t nNew = static_cast<uint32_t>(arrShown.size());
+        const uint32_t nFirst = places.Place(name, nNew);
+        if (nFirst == nNew)
             arrShown.push_back(place);
-            arrSlots[nSlot] = static_cast<uint32_t>(arrShown.size());
-        }
         else
         {
-            CShown& first = arrShown[arrSlots[nSlot] - 1];
-            first.nFields = place.nFields;
-            first.nFieldsLength = place.nFieldsLength;
+            arrShown[nFirst].nFields = place.nFields;
+            arrShown[nFirst].nFieldsLength = place.nFieldsLength;
         }
     }
     if (!scan.AtEnd())
         return false;
-    std::vector<uint32_t>().swap(arrSlots);
 
     const PasswordSeal::CKeyHold hold;
     std::string strName, strIP, strUser, strMemo;
     CString strPassword;
     for (size_t i = 0; i < arrShown.size(); ++i)
     {
-        const std::string_view name = nameOf(arrShown[i]);
+        const std::string_view name = nameOf(static_cast<uint32_t>(i));
         CStationScan::CRecord stored;
         CStationScan::ReadRecord(bytes.substr(arrShown[i].nFields, arrShown[i].nFieldsLength),
                                  stored);

@@ -18,66 +18,39 @@ constexpr size_t kFirstRead = 1 << 16;
 class CNameList
 {
 public:
-    CNameList(CStringArray& arrNames, size_t nExpected) : m_arrNames(arrNames)
+    CNameList(CStringArray& arrNames, size_t nExpected)
+        : m_arrNames(arrNames), m_places(nExpected, NameAt{arrNames})
     {
         m_arrNames.SetSize(static_cast<INT_PTR>(nExpected));
-        size_t nSlots = 16;
-        while (nSlots < nExpected * 2)
-            nSlots *= 2;
-        m_arrSlots.assign(nSlots, Slot{});
     }
 
     void Add(std::string_view name)
     {
-        // The map's keys end at the first zero byte, as its look-ups do.
-        name = name.substr(0, strnlen(name.data(), name.size()));
-        if ((m_nCount + 1) * 2 > m_arrSlots.size())
-            Grow();
-        const UINT nHash = detail::HashKeyBytes(name.data(), name.size());
-        size_t i = nHash & (m_arrSlots.size() - 1);
-        for (; m_arrSlots[i].nIndex != 0; i = (i + 1) & (m_arrSlots.size() - 1))
-        {
-            if (m_arrSlots[i].nHash != nHash)
-                continue;
-            const CString& strListed = m_arrNames[static_cast<INT_PTR>(m_arrSlots[i].nIndex - 1)];
-            if (static_cast<size_t>(strListed.GetLength()) == name.size() &&
-                memcmp(static_cast<LPCSTR>(strListed), name.data(), name.size()) == 0)
-                return;
-        }
+        name = StationKey(name);
+        const uint32_t nNew = static_cast<uint32_t>(m_nCount);
+        if (m_places.Place(name, nNew) != nNew)
+            return;
         if (m_nCount == static_cast<size_t>(m_arrNames.GetSize()))
             m_arrNames.SetSize(static_cast<INT_PTR>(std::max<size_t>(m_nCount * 2, 16)));
-        m_arrNames[static_cast<INT_PTR>(m_nCount)] =
+        m_arrNames[static_cast<INT_PTR>(m_nCount++)] =
             CString(name.data(), static_cast<int>(name.size()));
-        m_arrSlots[i] = Slot{nHash, static_cast<UINT>(++m_nCount)};
     }
 
     void Finish() { m_arrNames.SetSize(static_cast<INT_PTR>(m_nCount)); }
 
 private:
-    struct Slot
+    struct NameAt
     {
-        UINT nHash = 0;
-        // 1 + the name's index; 0: free.
-        UINT nIndex = 0;
+        CStringArray& arrNames;
+        std::string_view operator()(uint32_t n) const
+        {
+            const CString& strName = arrNames[static_cast<INT_PTR>(n)];
+            return std::string_view(strName, static_cast<size_t>(strName.GetLength()));
+        }
     };
 
-    void Grow()
-    {
-        std::vector<Slot> arrOld(m_arrSlots.size() * 2, Slot{});
-        arrOld.swap(m_arrSlots);
-        for (const Slot& slot : arrOld)
-        {
-            if (slot.nIndex == 0)
-                continue;
-            size_t i = slot.nHash & (m_arrSlots.size() - 1);
-            while (m_arrSlots[i].nIndex != 0)
-                i = (i + 1) & (m_arrSlots.size() - 1);
-            m_arrSlots[i] = slot;
-        }
-    }
-
     CStringArray& m_arrNames;
-    std::vector<Slot> m_arrSlots;
+    CFirstPlaces<NameAt> m_places;
     size_t m_nCount = 0;
 };
 

@@ -37,6 +37,8 @@
 #include <afx.h>
 #include <afxarch_.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -216,4 +218,74 @@ struct CKeyedNameHash
     {
         return detail::HashKeyBytes(name.data(), name.size());
     }
+};
+
+// A stored name as the store's map takes it for a key: up to its first zero byte, as a load
+// enters it.
+inline std::string_view StationKey(std::string_view name)
+{
+    return name.substr(0, strnlen(name.data(), name.size()));
+}
+
+// Names each once, in the order they first came, as a load's map keeps them: a later station
+// of a name met already takes that station's place. The caller keeps the names at places it
+// numbers 0, 1, ... in the order they came; fnNameOf(nPlace) gives the name at a place. The
+// table holds 1 + a place and its name's hash, keyed as the map's are.
+//
+//     CFirstPlaces places(nCount, [&](uint32_t n) { return std::string_view(arrNames[n]); });
+//     if (places.Place(name, arrNames.size()) == arrNames.size()) arrNames.push_back(name);
+template <typename FnNameOf> class CFirstPlaces
+{
+public:
+    CFirstPlaces(size_t nExpected, FnNameOf fnNameOf) : m_fnNameOf(fnNameOf)
+    {
+        size_t nSlots = 16;
+        while (nSlots < nExpected * 2)
+            nSlots *= 2;
+        m_arrSlots.assign(nSlots, CSlot{});
+    }
+
+    // The place name was first met at; for a name not met before, nNew, which it takes.
+    uint32_t Place(std::string_view name, uint32_t nNew)
+    {
+        if ((m_nCount + 1) * 2 > m_arrSlots.size())
+            Grow();
+        const UINT nHash = detail::HashKeyBytes(name.data(), name.size());
+        const size_t nMask = m_arrSlots.size() - 1;
+        size_t i = nHash & nMask;
+        for (; m_arrSlots[i].nPlace != 0; i = (i + 1) & nMask)
+            if (m_arrSlots[i].nHash == nHash && m_fnNameOf(m_arrSlots[i].nPlace - 1) == name)
+                return m_arrSlots[i].nPlace - 1;
+        m_arrSlots[i] = CSlot{nHash, nNew + 1};
+        ++m_nCount;
+        return nNew;
+    }
+
+private:
+    struct CSlot
+    {
+        UINT nHash = 0;
+        // 1 + the place; 0: free.
+        uint32_t nPlace = 0;
+    };
+
+    void Grow()
+    {
+        std::vector<CSlot> arrOld(m_arrSlots.size() * 2, CSlot{});
+        arrOld.swap(m_arrSlots);
+        const size_t nMask = m_arrSlots.size() - 1;
+        for (const CSlot& slot : arrOld)
+        {
+            if (slot.nPlace == 0)
+                continue;
+            size_t i = slot.nHash & nMask;
+            while (m_arrSlots[i].nPlace != 0)
+                i = (i + 1) & nMask;
+            m_arrSlots[i] = slot;
+        }
+    }
+
+    FnNameOf m_fnNameOf;
+    std::vector<CSlot> m_arrSlots;
+    size_t m_nCount = 0;
 };
