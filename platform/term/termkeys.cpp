@@ -641,6 +641,16 @@ bool CTerminalDisplay::DecodeMouse(const std::string& strParams, char chFinal, I
     if (params.size() != 3 || params[1] < 1 || params[2] < 1)
         return false;
     int b = params[0];
+    // What every report says besides its kind: the keys held and the cell.
+    const auto where = [&]
+    {
+        ev.shift = (b & 4) != 0;
+        ev.alt = (b & 8) != 0;
+        ev.ctrl = (b & 16) != 0;
+        ev.x = params[1] - 1;
+        ev.y = params[2] - 1;
+        return true;
+    };
     if (b & 64)
     {
         // The wheel: 64 away from the user, 65 towards; a wheel turned sideways (66, 67) is
@@ -650,12 +660,7 @@ bool CTerminalDisplay::DecodeMouse(const std::string& strParams, char chFinal, I
         ev = InputEvent{};
         ev.kind = InputKind::MouseWheel;
         ev.wheel = (b & 1) != 0 ? -1 : 1;
-        ev.shift = (b & 4) != 0;
-        ev.alt = (b & 8) != 0;
-        ev.ctrl = (b & 16) != 0;
-        ev.x = params[1] - 1;
-        ev.y = params[2] - 1;
-        return true;
+        return where();
     }
     ev = InputEvent{};
     if (chFinal == 'm')
@@ -667,10 +672,5 @@ bool CTerminalDisplay::DecodeMouse(const std::string& strParams, char chFinal, I
     if ((b & 3) == 3 && ev.kind != InputKind::MouseMove)
         return false;
     ev.button = (b & 3) == 3 ? 0 : (b & 3);
-    ev.shift = (b & 4) != 0;
-    ev.alt = (b & 8) != 0;
-    ev.ctrl = (b & 16) != 0;
-    ev.x = params[1] - 1;
-    ev.y = params[2] - 1;
-    return true;
+    return where();
 }
