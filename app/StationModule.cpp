@@ -43,6 +43,7 @@ bool CStationModule::Load(std::string& strError)
            FindExport(m_hModule, "DeleteFTPStation", m_pfnDeleteFTPStation, strError) &&
            FindExport(m_hModule, "RetriveFTPStationRecords", m_pfnRetriveFTPStationRecords,
                       strError) &&
+           FindExport(m_hModule, "FindFTPStationRecord", m_pfnFindFTPStationRecord, strError) &&
            FindExport(m_hModule, "ApplyFTPStationChanges", m_pfnApplyFTPStationChanges, strError) &&
            FindExport(m_hModule, "ShowCorvaneDlg", m_pfnShowCorvaneDlg, strError);
 }

@@ -29,6 +29,7 @@ public:
     PFN_ADDNEWFTPSTATION m_pfnAddNewFTPStation = nullptr;
     PFN_DELETEFTPSTATION m_pfnDeleteFTPStation = nullptr;
     PFN_RETRIVEFTPSTATIONRECORDS m_pfnRetriveFTPStationRecords = nullptr;
+    PFN_FINDFTPSTATIONRECORD m_pfnFindFTPStationRecord = nullptr;
     PFN_APPLYFTPSTATIONCHANGES m_pfnApplyFTPStationChanges = nullptr;
     PFN_SHOWCORVANEDLG m_pfnShowCorvaneDlg = nullptr;
 

@@ -99,8 +99,6 @@ struct CShown
 BOOL TakeShown(const FTPSTATIONRECORD* pRecord, LPARAM lParam)
 {
     CShown& shown = *reinterpret_cast<CShown*>(lParam);
-    if (std::string_view(pRecord->lpszName, pRecord->cchName) != shown.m_strName)
-        return TRUE;
     shown.m_bFound = true;
     shown.m_record = *pRecord;
     shown.m_strIP.assign(pRecord->lpszIP, pRecord->cchIP);
@@ -118,12 +116,13 @@ int ShowStation(const CStationModule& module, const CCommandLine& cmd)
     shown.m_strName = cmd.m_arrArguments.front();
     const bool bPassword = cmd.Has("password");
     // Without --password no password is opened.
-    const DWORD dwError = module.m_pfnRetriveFTPStationRecords(
-        bPassword ? FTPRECORD_WITH_PASSWORDS : 0, TakeShown, reinterpret_cast<LPARAM>(&shown));
+    const DWORD dwError = module.m_pfnFindFTPStationRecord(
+        shown.m_strName.c_str(), bPassword ? FTPRECORD_WITH_PASSWORDS : 0, TakeShown,
+        reinterpret_cast<LPARAM>(&shown));
+    if (dwError == ERROR_NOT_FOUND || (dwError == ERROR_SUCCESS && !shown.m_bFound))
+        return NoSuchStation(shown.m_strName);
     if (dwError != ERROR_SUCCESS)
         return StationFileFailed("read", dwError);
-    if (!shown.m_bFound)
-        return NoSuchStation(shown.m_strName);
     const bool bAnonymous = shown.m_record.bAnonymous != FALSE;
     if (bPassword && !bAnonymous && shown.m_record.dwPasswordState == FTPPASSWORD_OTHER_KEY)
         return Fail("cannot show the password of '" + EscapeText(shown.m_strName) +

@@ -6,7 +6,7 @@
 // Input: one byte for the code page (its value mod 5: UTF-8, 932, 936, 949, 950), then the
 // calls, each a letter and its arguments, strings ending with a zero byte:
 //   L                                      list the names
-//   I name                                 a station's details
+//   I name                                 a station's details, and its record found
 //   A name ip port(4 bytes, little-endian) user password memo    add a station
 //   D name                                 delete a station
 //   F                                      the rest of the input is the station file
@@ -183,6 +183,37 @@ std::optional<CDetails> Details(const std::string& name)
     return CDetails{ip.Text(), nPort, user.Text(), password.Text()};
 }
 
+// What FindFTPStationRecord gave for one station: its address and port.
+struct CFound
+{
+    std::string strIP;
+    int nPort = 0;
+    int nCalls = 0;
+};
+
+BOOL TakeFound(const FTPSTATIONRECORD* pRecord, LPARAM lParam)
+{
+    CFound& found = *reinterpret_cast<CFound*>(lParam);
+    found.strIP.assign(pRecord->lpszIP, pRecord->cchIP);
+    found.nPort = pRecord->nPort;
+    ++found.nCalls;
+    return TRUE;
+}
+
+std::optional<CFound> Found(const std::string& name)
+{
+    CFound found;
+    const DWORD dwError = CorvaneModule::Get().pfnFind(name.c_str(), 0, TakeFound,
+                                                       reinterpret_cast<LPARAM>(&found));
+    if (dwError != ERROR_SUCCESS && dwError != ERROR_NOT_FOUND)
+        Fail("FindFTPStationRecord failed with " + std::to_string(dwError));
+    if (found.nCalls != (dwError == ERROR_SUCCESS ? 1 : 0))
+        Fail("FindFTPStationRecord gave " + std::to_string(found.nCalls) + " records");
+    if (dwError != ERROR_SUCCESS)
+        return std::nullopt;
+    return found;
+}
+
 // A stored text as a field gives it back: whole when it fits, else cut after the last whole
 // character that fits.
 void CheckCut(const std::string& strStored, const std::string& strGiven, const char* pszField)
@@ -324,8 +355,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
             if (details.has_value() != Contains(names, call.strName))
                 Fail(details ? "details of a station that is not listed"
                              : "no details of a listed station");
+            // The look-up of one station finds the station the details come from.
+            const std::optional<CFound> found = Found(call.strName);
+            if (found.has_value() != details.has_value())
+                Fail("FindFTPStationRecord and RetriveFTPInfoFromName disagree on the station");
             if (!details)
                 break;
+            // The details end a text at its first zero byte.
+            CheckCut(found->strIP.c_str(), details->strIP, "address found");
+            if (found->nPort != details->nPort)
+                Fail("FindFTPStationRecord gave another port");
             if (auto it = added.find(call.strName); it != added.end())
                 CheckAdded(it->second, *details);
             else if (auto [itRead, bNew] = read.emplace(call.strName, *details);

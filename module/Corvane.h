@@ -162,6 +162,15 @@ extern "C"
     typedef DWORD (*PFN_RETRIVEFTPSTATIONRECORDS)(DWORD dwFlags, FTPRECORDPROC pfnRecord,
                                                   LPARAM lParam);
 
+    // The one station of exactly that name as RetriveFTPStationRecords gives it, read without
+    // building the others: pfnRecord is called once, with dwIndex 0 and dwCount 1. Returns
+    // ERROR_SUCCESS, ERROR_NOT_FOUND when no station has that name, or why the station file
+    // could not be read (then no record was given).
+    DWORD FindFTPStationRecord(LPCSTR lpszName, DWORD dwFlags, FTPRECORDPROC pfnRecord,
+                               LPARAM lParam);
+    typedef DWORD (*PFN_FINDFTPSTATIONRECORD)(LPCSTR lpszName, DWORD dwFlags,
+                                              FTPRECORDPROC pfnRecord, LPARAM lParam);
+
     // Applies nChanges changes as one transaction: takes the lock, loads the station file,
     // applies every change in order, each seeing the ones before it, saves once and releases
     // the lock. Every change gets its outcome in dwOutcome and dwError. A batch that changes

@@ -204,6 +204,40 @@ template <typename Body> DWORD Guarded(Body body)
 namespace
 {
 
+// One station of a loaded store handed to pfnRecord, its password opened when asked for.
+BOOL GiveLoaded(const CString& strName, CFTPInfo& info, bool bPasswords, DWORD dwIndex,
+                DWORD dwCount, FTPRECORDPROC pfnRecord, LPARAM lParam)
+{
+    FTPSTATIONRECORD record = {};
+    record.cbSize = sizeof record;
+    record.lpszName = strName;
+    record.cchName = Length(strName);
+    record.lpszIP = info.m_strIP;
+    record.cchIP = Length(info.m_strIP);
+    record.nPort = info.m_nPort;
+    record.lpszUserName = info.m_strUserName;
+    record.cchUserName = Length(info.m_strUserName);
+    record.lpszMemo = info.m_strMemo;
+    record.cchMemo = Length(info.m_strMemo);
+    record.bAnonymous = info.m_bAnonymous;
+    record.lpszPassword = "";
+    record.dwIndex = dwIndex;
+    record.dwCount = dwCount;
+    if (!info.HasPassword())
+        record.dwPasswordState = FTPPASSWORD_NONE;
+    else if (!bPasswords)
+        record.dwPasswordState = FTPPASSWORD_STORED;
+    else if (!info.OpenPassword())
+        record.dwPasswordState = FTPPASSWORD_OTHER_KEY;
+    else
+    {
+        record.dwPasswordState = FTPPASSWORD_OPENED;
+        record.lpszPassword = info.m_strPassword;
+        record.cchPassword = Length(info.m_strPassword);
+    }
+    return pfnRecord(&record, lParam);
+}
+
 // Every station of the store loaded the long way, which reads any file a load reads.
 DWORD RecordsFromStore(bool bPasswords, FTPRECORDPROC pfnRecord, LPARAM lParam)
 {
@@ -217,35 +251,7 @@ DWORD RecordsFromStore(bool bPasswords, FTPRECORDPROC pfnRecord, LPARAM lParam)
     {
         CString strName;
         CFTPInfo* pInfo = store.GetNextStation(pos, strName);
-
-        FTPSTATIONRECORD record = {};
-        record.cbSize = sizeof record;
-        record.lpszName = strName;
-        record.cchName = Length(strName);
-        record.lpszIP = pInfo->m_strIP;
-        record.cchIP = Length(pInfo->m_strIP);
-        record.nPort = pInfo->m_nPort;
-        record.lpszUserName = pInfo->m_strUserName;
-        record.cchUserName = Length(pInfo->m_strUserName);
-        record.lpszMemo = pInfo->m_strMemo;
-        record.cchMemo = Length(pInfo->m_strMemo);
-        record.bAnonymous = pInfo->m_bAnonymous;
-        record.lpszPassword = "";
-        record.dwIndex = dwIndex;
-        record.dwCount = dwCount;
-        if (!pInfo->HasPassword())
-            record.dwPasswordState = FTPPASSWORD_NONE;
-        else if (!bPasswords)
-            record.dwPasswordState = FTPPASSWORD_STORED;
-        else if (!pInfo->OpenPassword())
-            record.dwPasswordState = FTPPASSWORD_OTHER_KEY;
-        else
-        {
-            record.dwPasswordState = FTPPASSWORD_OPENED;
-            record.lpszPassword = pInfo->m_strPassword;
-            record.cchPassword = Length(pInfo->m_strPassword);
-        }
-        if (!pfnRecord(&record, lParam))
+        if (!GiveLoaded(strName, *pInfo, bPasswords, dwIndex, dwCount, pfnRecord, lParam))
             break;
     }
     return ERROR_SUCCESS;
@@ -256,6 +262,64 @@ LPCSTR Terminated(std::string& strBuffer, std::string_view text)
 {
     strBuffer.assign(text.data(), text.size());
     return strBuffer.c_str();
+}
+
+// The texts of the record being handed out, kept from one station to the next.
+struct CRecordTexts
+{
+    std::string strName, strIP, strUser, strMemo;
+    CString strPassword;
+};
+
+// One station read from the file's bytes handed to pfnRecord as a loaded one would be.
+BOOL GiveStored(std::string_view name, const CStationScan::CRecord& stored, bool bPasswords,
+                DWORD dwIndex, DWORD dwCount, FTPRECORDPROC pfnRecord, LPARAM lParam,
+                CRecordTexts& texts)
+{
+    FTPSTATIONRECORD record = {};
+    record.cbSize = sizeof record;
+    record.lpszName = Terminated(texts.strName, name);
+    record.cchName = static_cast<DWORD>(name.size());
+    record.lpszIP = Terminated(texts.strIP, stored.ip);
+    record.cchIP = static_cast<DWORD>(stored.ip.size());
+    record.nPort = stored.nPort;
+    record.lpszUserName = Terminated(texts.strUser, stored.user);
+    record.cchUserName = static_cast<DWORD>(stored.user.size());
+    record.lpszMemo = Terminated(texts.strMemo, stored.memo);
+    record.cchMemo = static_cast<DWORD>(stored.memo.size());
+    record.bAnonymous = stored.bAnonymous;
+    record.lpszPassword = "";
+    record.dwIndex = dwIndex;
+    record.dwCount = dwCount;
+    CString& strPassword = texts.strPassword;
+    PasswordSeal::Wipe(strPassword);
+    if (stored.password.empty())
+        record.dwPasswordState = FTPPASSWORD_NONE;
+    else if (!bPasswords)
+        record.dwPasswordState = FTPPASSWORD_STORED;
+    else
+    {
+        // A sealed form starts with a zero byte; anything else is a clear password from an
+        // older file, given as it is.
+        bool bOpened = true;
+        if (stored.password.front() == '\0')
+        {
+            CStoredPassword sealed;
+            sealed.Assign(stored.password.data(), static_cast<int>(stored.password.size()));
+            bOpened = PasswordSeal::Open(sealed, strPassword);
+        }
+        else
+            strPassword.SetString(stored.password.data(), static_cast<int>(stored.password.size()));
+        record.dwPasswordState = bOpened ? FTPPASSWORD_OPENED : FTPPASSWORD_OTHER_KEY;
+        if (bOpened)
+        {
+            record.lpszPassword = strPassword;
+            record.cchPassword = Length(strPassword);
+        }
+    }
+    const BOOL bGoOn = pfnRecord(&record, lParam);
+    PasswordSeal::Wipe(strPassword);
+    return bGoOn;
 }
 
 // The same records straight from the bytes of a file in the plain form its saves write,
@@ -313,58 +377,14 @@ bool RecordsFromBytes(const std::string& strBytes, bool bPasswords, FTPRECORDPRO
         return false;
 
     const PasswordSeal::CKeyHold hold;
-    std::string strName, strIP, strUser, strMemo;
-    CString strPassword;
+    CRecordTexts texts;
     for (size_t i = 0; i < arrShown.size(); ++i)
     {
-        const std::string_view name = nameOf(static_cast<uint32_t>(i));
         CStationScan::CRecord stored;
         CStationScan::ReadRecord(bytes.substr(arrShown[i].nFields, arrShown[i].nFieldsLength),
                                  stored);
-        FTPSTATIONRECORD record = {};
-        record.cbSize = sizeof record;
-        record.lpszName = Terminated(strName, name);
-        record.cchName = static_cast<DWORD>(name.size());
-        record.lpszIP = Terminated(strIP, stored.ip);
-        record.cchIP = static_cast<DWORD>(stored.ip.size());
-        record.nPort = stored.nPort;
-        record.lpszUserName = Terminated(strUser, stored.user);
-        record.cchUserName = static_cast<DWORD>(stored.user.size());
-        record.lpszMemo = Terminated(strMemo, stored.memo);
-        record.cchMemo = static_cast<DWORD>(stored.memo.size());
-        record.bAnonymous = stored.bAnonymous;
-        record.lpszPassword = "";
-        record.dwIndex = static_cast<DWORD>(i);
-        record.dwCount = static_cast<DWORD>(arrShown.size());
-        PasswordSeal::Wipe(strPassword);
-        if (stored.password.empty())
-            record.dwPasswordState = FTPPASSWORD_NONE;
-        else if (!bPasswords)
-            record.dwPasswordState = FTPPASSWORD_STORED;
-        else
-        {
-            // A sealed form starts with a zero byte; anything else is a clear password from
-            // an older file, given as it is.
-            bool bOpened = true;
-            if (stored.password.front() == '\0')
-            {
-                CStoredPassword sealed;
-                sealed.Assign(stored.password.data(), static_cast<int>(stored.password.size()));
-                bOpened = PasswordSeal::Open(sealed, strPassword);
-            }
-            else
-                strPassword.SetString(stored.password.data(),
-                                      static_cast<int>(stored.password.size()));
-            record.dwPasswordState = bOpened ? FTPPASSWORD_OPENED : FTPPASSWORD_OTHER_KEY;
-            if (bOpened)
-            {
-                record.lpszPassword = strPassword;
-                record.cchPassword = Length(strPassword);
-            }
-        }
-        const BOOL bGoOn = pfnRecord(&record, lParam);
-        PasswordSeal::Wipe(strPassword);
-        if (!bGoOn)
+        if (!GiveStored(nameOf(static_cast<uint32_t>(i)), stored, bPasswords, static_cast<DWORD>(i),
+                        static_cast<DWORD>(arrShown.size()), pfnRecord, lParam, texts))
             break;
     }
     return true;
@@ -443,5 +463,43 @@ extern "C" DWORD ApplyFTPStationChanges(DWORD dwFlags, FTPSTATIONCHANGE* pChange
             const DWORD dwError = file.GetSaveError();
             FailUndone(pChanges, nChanges, dwError);
             return dwError;
+        });
+}
+
+extern "C" DWORD FindFTPStationRecord(LPCSTR lpszName, DWORD dwFlags, FTPRECORDPROC pfnRecord,
+                                      LPARAM lParam)
+{
+    return Guarded(
+        [&]() -> DWORD
+        {
+            if (lpszName == nullptr || pfnRecord == nullptr)
+                return ERROR_INVALID_PARAMETER;
+            const bool bPasswords = (dwFlags & FTPRECORD_WITH_PASSWORDS) != 0;
+            // A file in the plain form is read a piece at a time for the one station.
+            std::string strFields;
+            BOOL bFound = FALSE;
+            BOOL bPlain = FALSE;
+            const DWORD dwError =
+                CStationFile::FindStationFields(lpszName, strFields, bFound, bPlain);
+            if (dwError != ERROR_SUCCESS)
+                return dwError;
+            if (bPlain)
+            {
+                CStationScan::CRecord stored;
+                if (!bFound || !CStationScan::ReadRecord(strFields, stored))
+                    return ERROR_NOT_FOUND;
+                const PasswordSeal::CKeyHold hold;
+                CRecordTexts texts;
+                GiveStored(lpszName, stored, bPasswords, 0, 1, pfnRecord, lParam, texts);
+                return ERROR_SUCCESS;
+            }
+            CFTPTreeCtrl store;
+            if (!store.SerializeStations(TRUE))
+                return store.GetStationFile().GetLoadError();
+            CFTPInfo* pInfo = store.FindStation(lpszName);
+            if (pInfo == nullptr)
+                return ERROR_NOT_FOUND;
+            GiveLoaded(lpszName, *pInfo, bPasswords, 0, 1, pfnRecord, lParam);
+            return ERROR_SUCCESS;
         });
 }

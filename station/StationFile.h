@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -77,6 +78,13 @@ public:
     // missing file (*pbMissing then set, when given). What GetLoadError would say of a file
     // that cannot be read.
     static DWORD ReadStationBytes(std::string& strBytes, BOOL* pbMissing = nullptr);
+    // The station a load would keep under name, without building the others: its fields, the
+    // bytes after its class tag as CStationScan gives them (bFound TRUE), the later of two
+    // stations of one name as the load keeps it. bPlain FALSE when the file is not in the plain
+    // form its saves write: then nothing is found and the file must be loaded. Returns what
+    // GetLoadError would say (ERROR_SUCCESS for a missing file).
+    static DWORD FindStationFields(std::string_view name, std::string& strFields, BOOL& bFound,
+                                   BOOL& bPlain);
 
     // Keeps the bytes that the next load reads, so that SaveMerging can tell what this store
     // changed from what other writers changed meanwhile. For a store that lives long (the
@@ -142,6 +150,11 @@ private:
     static DWORD OpenToRead(const CString& strPath, CFile& file);
     // The error code an exception from the file layer or the archive stands for.
     static DWORD ErrorOf(CException* e, DWORD dwDefault);
+    // Opens the station file and runs fnRead on it, which reads it in the plain form (true) or
+    // finds it in another (false: bPlain FALSE, the caller loads it). bPlain TRUE as well when
+    // it could not be opened or read: what GetLoadError would say is returned
+    // (ERROR_FILE_NOT_FOUND for a missing file).
+    static DWORD ReadPlainFile(const std::function<bool(CFile&)>& fnRead, BOOL& bPlain);
     DWORD LoadStations(const CString& strPath, LoadOutcome& outcome);
     // The station file's bytes, whole; a missing file gives none and ERROR_FILE_NOT_FOUND.
     // Refuses what is not a regular file, as a load does.

@@ -195,9 +195,10 @@ TEST_F(Exports, TheModuleExportsExactlyItsInterface)
     }
     pclose(pipe);
     EXPECT_EQ(names, (std::set<std::string>{"AddNewFTPStation", "ApplyFTPStationChanges",
-                                            "DeleteFTPStation", "DllMain", "ModuleResourceTable",
-                                            "RetriveFTPInfoFromName", "RetriveFTPStation",
-                                            "RetriveFTPStationRecords", "ShowCorvaneDlg"}));
+                                            "DeleteFTPStation", "DllMain", "FindFTPStationRecord",
+                                            "ModuleResourceTable", "RetriveFTPInfoFromName",
+                                            "RetriveFTPStation", "RetriveFTPStationRecords",
+                                            "ShowCorvaneDlg"}));
 }
 
 } // namespace

@@ -73,6 +73,24 @@ protected:
         return records.list;
     }
 
+    // Each station of All() found by its name alone, and a name not there not found.
+    void ExpectEachFoundAsListed(DWORD dwFlags)
+    {
+        for (const Record& listed : All(dwFlags))
+        {
+            Records found;
+            found.expectedCount = 1;
+            EXPECT_EQ(
+                m.pfnFind(listed.name.c_str(), dwFlags, Collect, reinterpret_cast<LPARAM>(&found)),
+                static_cast<DWORD>(ERROR_SUCCESS));
+            EXPECT_EQ(found.list, std::vector<Record>{listed});
+        }
+        Records none;
+        EXPECT_EQ(m.pfnFind("not there", dwFlags, Collect, reinterpret_cast<LPARAM>(&none)),
+                  static_cast<DWORD>(ERROR_NOT_FOUND));
+        EXPECT_TRUE(none.list.empty());
+    }
+
     const CorvaneModule& m = CorvaneModule::Get();
     CTempHome home;
 };
@@ -151,6 +169,8 @@ TEST_F(StationRecords, EveryStationWholeInTheStoresOrderPasswordsOnlyWhenAsked)
     withPasswords[0].password = "pw-b";
     withPasswords[0].passwordState = FTPPASSWORD_OPENED;
     EXPECT_EQ(All(FTPRECORD_WITH_PASSWORDS), withPasswords);
+    ExpectEachFoundAsListed(0);
+    ExpectEachFoundAsListed(FTPRECORD_WITH_PASSWORDS);
 
     // The callback stops the walk.
     Records records;
@@ -175,10 +195,16 @@ TEST_F(StationRecords, APasswordSealedWithAnotherKeyIsToldNeverGivenEmpty)
 
 TEST_F(StationRecords, AFileThatCannotBeReadGivesNoRecordAndSaysWhy)
 {
+    // A missing file holds no station, and is no failure to read.
+    ExpectEachFoundAsListed(0);
     std::filesystem::create_directories(home.StationFile());
     DWORD dwError = ERROR_SUCCESS;
     EXPECT_TRUE(All(0, &dwError).empty());
     EXPECT_NE(dwError, static_cast<DWORD>(ERROR_SUCCESS));
+    Records found;
+    const DWORD dwFindError = m.pfnFind("a", 0, Collect, reinterpret_cast<LPARAM>(&found));
+    EXPECT_EQ(dwFindError, dwError);
+    EXPECT_TRUE(found.list.empty());
 }
 
 TEST_F(StationRecords, ABatchDecidesEachChangeAgainstTheOnesBeforeIt)
@@ -509,6 +535,7 @@ TEST_F(StationRecords, RecordsAreWhatALoadKeeps)
         {"b", "b.example", 2121, "u", "clear old pw", "m", true, FTPPASSWORD_OPENED},
     };
     EXPECT_EQ(All(FTPRECORD_WITH_PASSWORDS), expected);
+    ExpectEachFoundAsListed(FTPRECORD_WITH_PASSWORDS);
 
     // Cut inside the third record: a load keeps the first two.
     ASSERT_TRUE(WriteFileBytes(home.StationFile(), twice.substr(0, twice.size() - 3)));
@@ -517,6 +544,7 @@ TEST_F(StationRecords, RecordsAreWhatALoadKeeps)
         {"b", "b.example", 2121, "u", "clear old pw", "m", true, FTPPASSWORD_OPENED},
     };
     EXPECT_EQ(All(FTPRECORD_WITH_PASSWORDS), cut);
+    ExpectEachFoundAsListed(FTPRECORD_WITH_PASSWORDS);
 }
 
 } // namespace

@@ -26,9 +26,12 @@ const CorvaneModule& CorvaneModule::Get()
             reinterpret_cast<void (*)()>(GetProcAddress(m.hModule, "DeleteFTPStation")));
         m.pfnRecords = reinterpret_cast<PFN_RETRIVEFTPSTATIONRECORDS>(
             reinterpret_cast<void (*)()>(GetProcAddress(m.hModule, "RetriveFTPStationRecords")));
+        m.pfnFind = reinterpret_cast<PFN_FINDFTPSTATIONRECORD>(
+            reinterpret_cast<void (*)()>(GetProcAddress(m.hModule, "FindFTPStationRecord")));
         m.pfnApply = reinterpret_cast<PFN_APPLYFTPSTATIONCHANGES>(
             reinterpret_cast<void (*)()>(GetProcAddress(m.hModule, "ApplyFTPStationChanges")));
-        if (!m.pfnList || !m.pfnInfo || !m.pfnAdd || !m.pfnDelete || !m.pfnRecords || !m.pfnApply)
+        if (!m.pfnList || !m.pfnInfo || !m.pfnAdd || !m.pfnDelete || !m.pfnRecords || !m.pfnFind ||
+            !m.pfnApply)
             throw std::runtime_error("the module lacks an export");
         return m;
     }();

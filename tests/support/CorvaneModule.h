@@ -15,6 +15,7 @@ struct CorvaneModule
     PFN_ADDNEWFTPSTATION pfnAdd = nullptr;
     PFN_DELETEFTPSTATION pfnDelete = nullptr;
     PFN_RETRIVEFTPSTATIONRECORDS pfnRecords = nullptr;
+    PFN_FINDFTPSTATIONRECORD pfnFind = nullptr;
     PFN_APPLYFTPSTATIONCHANGES pfnApply = nullptr;
 
     // Loads lib/corvane/libCorvane.so of the build tree once per process.
