@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 std::string DescribeStationError(DWORD dwError)
 {
@@ -74,8 +76,22 @@ bool IsControlByte(unsigned char uc)
 
 bool IsPlainText(std::string_view sv)
 {
-    for (const char c : sv)
-        if (c < 0x20 || c > 0x7E || c == '\\')
+    // Eight bytes at a time: none at or above 0x80, none below 0x20 (adding 0x60 sets no top
+    // bit), none at 0x7F (adding 1 sets one), none a backslash (no zero byte after the xor).
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kTops = 0x8080808080808080u;
+    size_t i = 0;
+    for (; i + 8 <= sv.size(); i += 8)
+    {
+        uint64_t w = 0;
+        memcpy(&w, sv.data() + i, 8);
+        const uint64_t x = w ^ (kOnes * '\\');
+        if ((w & kTops) != 0 || (~(w + kOnes * 0x60) & kTops) != 0 || ((w + kOnes) & kTops) != 0 ||
+            ((x - kOnes) & ~x & kTops) != 0)
+            return false;
+    }
+    for (; i < sv.size(); ++i)
+        if (sv[i] < 0x20 || sv[i] > 0x7E || sv[i] == '\\')
             return false;
     return true;
 }

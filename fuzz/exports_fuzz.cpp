@@ -203,8 +203,8 @@ BOOL TakeFound(const FTPSTATIONRECORD* pRecord, LPARAM lParam)
 std::optional<CFound> Found(const std::string& name)
 {
     CFound found;
-    const DWORD dwError = CorvaneModule::Get().pfnFind(name.c_str(), 0, TakeFound,
-                                                       reinterpret_cast<LPARAM>(&found));
+    const DWORD dwError =
+        CorvaneModule::Get().pfnFind(name.c_str(), 0, TakeFound, reinterpret_cast<LPARAM>(&found));
     if (dwError != ERROR_SUCCESS && dwError != ERROR_NOT_FOUND)
         Fail("FindFTPStationRecord failed with " + std::to_string(dwError));
     if (found.nCalls != (dwError == ERROR_SUCCESS ? 1 : 0))

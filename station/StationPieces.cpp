@@ -90,7 +90,9 @@ private:
 };
 
 // The names so far, each once, in the order they came: a later station of a name already
-// listed replaces that station in a load and keeps its place.
+// listed replaces that station in a load and keeps its place. Each name is entered at once, and
+// its place in the table decided kPending names later, when the table's memory for it has come;
+// a name found to be met before is taken out when the list is finished.
 class CNameList
 {
 public:
@@ -103,18 +105,47 @@ public:
     void Add(std::string_view name)
     {
         name = StationKey(name);
-        const uint32_t nNew = static_cast<uint32_t>(m_nCount);
-        if (m_places.Place(name, nNew) != nNew)
-            return;
         if (m_nCount == static_cast<size_t>(m_arrNames.GetSize()))
             m_arrNames.SetSize(static_cast<INT_PTR>(std::max<size_t>(m_nCount * 2, 16)));
-        m_arrNames[static_cast<INT_PTR>(m_nCount++)] =
+        m_arrNames[static_cast<INT_PTR>(m_nCount)] =
             CString(name.data(), static_cast<int>(name.size()));
+        const UINT nHash = m_places.Hash(name);
+        m_places.Prefetch(nHash);
+        if (m_nCount >= kPending)
+            Decide(m_nCount - kPending);
+        m_arrHashes[m_nCount % kPending] = nHash;
+        ++m_nCount;
     }
 
-    void Finish() { m_arrNames.SetSize(static_cast<INT_PTR>(m_nCount)); }
+    void Finish()
+    {
+        for (size_t i = m_nCount > kPending ? m_nCount - kPending : 0; i < m_nCount; ++i)
+            Decide(i);
+        size_t nKept = m_nCount;
+        if (!m_arrRepeated.empty())
+        {
+            // Rare: a file its saves wrote holds each name once.
+            nKept = 0;
+            size_t nNext = 0;
+            for (size_t i = 0; i < m_nCount; ++i)
+            {
+                if (nNext < m_arrRepeated.size() && m_arrRepeated[nNext] == i)
+                {
+                    ++nNext;
+                    continue;
+                }
+                if (nKept != i)
+                    m_arrNames[static_cast<INT_PTR>(nKept)] =
+                        std::move(m_arrNames[static_cast<INT_PTR>(i)]);
+                ++nKept;
+            }
+        }
+        m_arrNames.SetSize(static_cast<INT_PTR>(nKept));
+    }
 
 private:
+    static constexpr size_t kPending = 16;
+
     struct NameAt
     {
         CStringArray& arrNames;
@@ -125,9 +156,19 @@ private:
         }
     };
 
+    // The name entered at i takes its place, or is found met before.
+    void Decide(size_t i)
+    {
+        const uint32_t n = static_cast<uint32_t>(i);
+        if (m_places.Place(NameAt{m_arrNames}(n), m_arrHashes[i % kPending], n) != n)
+            m_arrRepeated.push_back(n);
+    }
+
     CStringArray& m_arrNames;
     CFirstPlaces<NameAt> m_places;
     size_t m_nCount = 0;
+    UINT m_arrHashes[kPending] = {};
+    std::vector<uint32_t> m_arrRepeated;
 };
 
 // Every station of the plain form, each given to fnStation as it comes by after fnCount had

@@ -158,9 +158,10 @@ private:
     }
     bool String(std::string_view& str)
     {
-        DWORD nLength = 0;
-        if (!Number(1, nLength))
+        if (m_nPos == m_bytes.size())
             return false;
+        DWORD nLength = static_cast<unsigned char>(m_bytes[m_nPos]);
+        ++m_nPos;
         if (nLength == AfxArchiveTag::bWordLength)
         {
             // A wide string is not written here.
@@ -171,7 +172,7 @@ private:
         }
         if (m_bytes.size() - m_nPos < nLength)
             return false;
-        str = m_bytes.substr(m_nPos, nLength);
+        str = std::string_view(m_bytes.data() + m_nPos, nLength);
         m_nPos += nLength;
         return true;
     }
@@ -246,11 +247,23 @@ public:
     }
 
     // The place name was first met at; for a name not met before, nNew, which it takes.
-    uint32_t Place(std::string_view name, uint32_t nNew)
+    uint32_t Place(std::string_view name, uint32_t nNew) { return Place(name, Hash(name), nNew); }
+
+    // The same in two steps, for many names at once: the hash of each name first, and its
+    // slot asked of memory (Prefetch), so that the places of the names hashed a few steps
+    // earlier are taken while the memory of the later ones is on its way.
+    static UINT Hash(std::string_view name)
+    {
+        return detail::HashKeyBytes(name.data(), name.size());
+    }
+    void Prefetch(UINT nHash) const
+    {
+        __builtin_prefetch(&m_arrSlots[nHash & (m_arrSlots.size() - 1)]);
+    }
+    uint32_t Place(std::string_view name, UINT nHash, uint32_t nNew)
     {
         if ((m_nCount + 1) * 2 > m_arrSlots.size())
             Grow();
-        const UINT nHash = detail::HashKeyBytes(name.data(), name.size());
         const size_t nMask = m_arrSlots.size() - 1;
         size_t i = nHash & nMask;
         for (; m_arrSlots[i].nPlace != 0; i = (i + 1) & nMask)

@@ -63,6 +63,24 @@ TEST(HostText, ControlsAndDirectionMarksAreEscapedAsDecoded)
     }
 }
 
+TEST(HostText, PlainTextIsPrintableAsciiWithoutABackslashAtEveryPlace)
+{
+    // Every byte value at every place of a text long enough to be read a word at a time, with
+    // a tail after the words.
+    for (int nByte = 0; nByte < 256; ++nByte)
+    {
+        const bool bPlain = nByte >= 0x20 && nByte <= 0x7E && nByte != '\\';
+        for (size_t nAt = 0; nAt < 19; ++nAt)
+        {
+            std::string str(19, 'a');
+            str[nAt] = static_cast<char>(nByte);
+            EXPECT_EQ(IsPlainText(str), bPlain) << "byte " << nByte << " at " << nAt;
+        }
+    }
+    EXPECT_TRUE(IsPlainText(""));
+    EXPECT_TRUE(IsPlainText(" ~~~~~~~~~~~~~~ ~"));
+}
+
 TEST(HostText, APathThatLoopsIsSaidInWords)
 {
     CTempHome home;

@@ -54,8 +54,40 @@ struct NamesCase
     std::vector<std::string> names;
 };
 
+// Stations of the names given, in that order.
+std::string StationsNamed(const std::vector<std::string>& names)
+{
+    CArchiveBytes b;
+    b.Str("").Count(static_cast<uint32_t>(names.size()));
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        b.Str(names[i]);
+        if (i == 0)
+            b.NewClass();
+        else
+            b.ClassRef();
+        b.Record(names[i], "h" + std::to_string(i));
+    }
+    return b.Get();
+}
+
 TEST(StoreNames, AreThoseTheLoadEnters)
 {
+    // Names met again right after, a few stations later and many stations later, the first
+    // and the last among them.
+    std::vector<std::string> many;
+    std::vector<std::string> manyOnce;
+    for (int i = 0; i < 60; ++i)
+    {
+        many.push_back("s" + std::to_string(i));
+        manyOnce.push_back(many.back());
+    }
+    for (const char* again : {"s0", "s0", "s49", "s3", "s40", "s45"})
+        many.insert(many.begin() + 50, again);
+    many.push_back("s1");
+    many.push_back("s60");
+    manyOnce.push_back("s60");
+
     std::string wide = Plain(3).Get();
     // A wide string: 0xFF, 0xFFFE, then the length in characters and UTF-16.
     wide += CArchiveBytes().Str("gamma").ClassRef().Get();
@@ -91,6 +123,7 @@ TEST(StoreNames, AreThoseTheLoadEnters)
         {"the class named again",
          Plain(3).Str("gamma").NewClass().Record("gamma").Get(),
          {"alpha", "beta", "gamma"}},
+        {"many stations, some names again", StationsNamed(many), manyOnce},
         {"an unknown class",
          CArchiveBytes().Str("").Count(1).Str("a").NewClass("CNothing").Get(),
          {}},
