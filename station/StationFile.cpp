@@ -229,6 +229,17 @@ DWORD CStationFile::ReadStationFile(const CString& strPath, std::string& strByte
     const DWORD dwOpen = OpenToRead(strPath, file);
     if (dwOpen != ERROR_SUCCESS)
         return dwOpen;
+    const DWORD dwError = ReadOpenFile(file, strBytes);
+    if (dwError != ERROR_SUCCESS)
+        file.Abort();
+    else
+        file.Close();
+    return dwError;
+}
+
+DWORD CStationFile::ReadOpenFile(CFile& file, std::string& strBytes)
+{
+    strBytes.clear();
     try
     {
         const ULONGLONG nLength = file.GetLength();
@@ -245,14 +256,12 @@ DWORD CStationFile::ReadStationFile(const CString& strPath, std::string& strByte
         }
         // A file that shrank while read is read as far as it went.
         strBytes.resize(nDone);
-        file.Close();
         return ERROR_SUCCESS;
     }
     catch (CException* e)
     {
         const DWORD dwError = ErrorOf(e, ERROR_READ_FAULT);
         e->Delete();
-        file.Abort();
         strBytes.clear();
         return dwError;
     }
@@ -284,34 +293,33 @@ DWORD CStationFile::LoadStations(const CString& strPath, LoadOutcome& outcome)
 {
     if (m_bKeepLoaded)
     {
-        const DWORD dwError = ReadStationFile(strPath, m_strLoaded);
-        if (dwError == ERROR_FILE_NOT_FOUND)
-        {
-            // A missing file reads as empty: what the merge starts from is known.
-            outcome = loadMissing;
-            m_nLoadedStations = m_store.m_mapFTPInfo.GetCount() == 0 ? 0 : -1;
-            return ERROR_SUCCESS;
-        }
-        if (dwError != ERROR_SUCCESS)
-            return dwError;
-        if (m_strLoaded.size() > 0x7FFFFFFFu)
-            return ERROR_NOT_ENOUGH_MEMORY;
-        const INT_PTR nBefore = m_store.m_mapFTPInfo.GetCount();
-        outcome = LoadFromBytes(m_strLoaded);
-        m_nLoadedStations = nBefore == 0 ? m_store.m_mapFTPInfo.GetCount() : -1;
-        return ERROR_SUCCESS;
+        m_pLoadedCopy.reset();
+        m_strLoaded.clear();
     }
-
     CFile file;
     const DWORD dwOpen = OpenToRead(strPath, file);
     if (dwOpen == ERROR_FILE_NOT_FOUND)
     {
+        // A missing file reads as empty: what the merge starts from is known.
         outcome = loadMissing;
+        if (m_bKeepLoaded)
+            m_nLoadedStations = m_store.m_mapFTPInfo.GetCount() == 0 ? 0 : -1;
         return ERROR_SUCCESS;
     }
     if (dwOpen != ERROR_SUCCESS)
         return dwOpen;
+    if (m_bKeepLoaded)
+        return LoadKeeping(strPath, file, outcome);
+    const DWORD dwError = LoadFromOpenFile(file, outcome);
+    if (dwError == ERROR_SUCCESS && outcome == loadRead)
+        file.Close();
+    else
+        file.Abort();
+    return dwError;
+}
 
+DWORD CStationFile::LoadFromOpenFile(CFile& file, LoadOutcome& outcome)
+{
     try
     {
         // A zero-byte file holds nothing: not damage, nothing to keep.
@@ -327,7 +335,6 @@ DWORD CStationFile::LoadStations(const CString& strPath, LoadOutcome& outcome)
             m_store.Serialize(ar);
         }
         ar.Close();
-        file.Close();
         return ERROR_SUCCESS;
     }
     catch (CArchiveException* e)
@@ -335,21 +342,151 @@ DWORD CStationFile::LoadStations(const CString& strPath, LoadOutcome& outcome)
         // Damage: what was read stays, and the file is kept aside before it is replaced.
         e->Delete();
         outcome = loadDamaged;
-        file.Abort();
         return ERROR_SUCCESS;
     }
     catch (CException* e)
     {
         const DWORD dwError = ErrorOf(e, ERROR_READ_FAULT);
         e->Delete();
+        return dwError;
+    }
+}
+
+DWORD CStationFile::LoadKeeping(const CString& strPath, CFile& file, LoadOutcome& outcome)
+{
+    const INT_PTR nBefore = m_store.m_mapFTPInfo.GetCount();
+    std::unique_ptr<CFile> pCopy;
+    DWORD dwError = CopyAside(strPath, file, pCopy);
+    if (dwError == ERROR_SUCCESS && pCopy != nullptr)
+    {
+        // The load reads the copy, so that what it read is what the copy holds.
+        file.Close();
+        dwError = LoadFromOpenFile(*pCopy, outcome);
+        if (dwError != ERROR_SUCCESS)
+            return dwError;
+        m_pLoadedCopy = std::move(pCopy);
+    }
+    else if (dwError == ERROR_SUCCESS)
+    {
+        // No copy could be made beside the file: what the load reads stays in memory.
+        try
+        {
+            file.SeekToBegin();
+        }
+        catch (CException* e)
+        {
+            dwError = ErrorOf(e, ERROR_READ_FAULT);
+            e->Delete();
+        }
+        if (dwError == ERROR_SUCCESS)
+            dwError = ReadOpenFile(file, m_strLoaded);
+        if (dwError != ERROR_SUCCESS)
+        {
+            file.Abort();
+            m_strLoaded.clear();
+            return dwError;
+        }
+        file.Close();
+        if (m_strLoaded.size() > 0x7FFFFFFFu)
+            return ERROR_NOT_ENOUGH_MEMORY;
+        outcome = LoadFromBytes(m_strLoaded);
+    }
+    else
+    {
         file.Abort();
         return dwError;
     }
-    catch (...)
+    m_nLoadedStations = nBefore == 0 ? m_store.m_mapFTPInfo.GetCount() : -1;
+    return ERROR_SUCCESS;
+}
+
+DWORD CStationFile::CopyAside(const CString& strPath, CFile& file, std::unique_ptr<CFile>& pCopy)
+{
+    pCopy.reset();
+    // A name of its own, which goes as soon as the copy is made: nothing else ever opens it.
+    HANDLE hCopy = INVALID_HANDLE_VALUE;
+    for (int n = 0; n < 100 && hCopy == INVALID_HANDLE_VALUE; ++n)
     {
-        file.Abort();
-        throw;
+        CString strCopy;
+        strCopy.Format("%s.loaded.%d", static_cast<LPCSTR>(strPath), n);
+        hCopy = CreateFileA(strCopy, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (hCopy == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
+            GetLastError() != ERROR_ALREADY_EXISTS)
+            return ERROR_SUCCESS;
     }
+    if (hCopy == INVALID_HANDLE_VALUE)
+        return ERROR_SUCCESS;
+    auto pFile = std::make_unique<CFile>(hCopy);
+    std::vector<char> arrBuffer(kLoadBuffer);
+    for (;;)
+    {
+        UINT nRead = 0;
+        try
+        {
+            nRead = file.Read(arrBuffer.data(), static_cast<UINT>(arrBuffer.size()));
+        }
+        catch (CException* e)
+        {
+            // The station file itself cannot be read: the load fails as it would without a copy.
+            const DWORD dwError = ErrorOf(e, ERROR_READ_FAULT);
+            e->Delete();
+            pFile->Abort();
+            return dwError;
+        }
+        if (nRead == 0)
+            break;
+        try
+        {
+            pFile->Write(arrBuffer.data(), nRead);
+        }
+        catch (CException* e)
+        {
+            // A full disk, say: no copy.
+            e->Delete();
+            pFile->Abort();
+            return ERROR_SUCCESS;
+        }
+    }
+    try
+    {
+        pFile->SeekToBegin();
+    }
+    catch (CException* e)
+    {
+        e->Delete();
+        pFile->Abort();
+        return ERROR_SUCCESS;
+    }
+    pCopy = std::move(pFile);
+    return ERROR_SUCCESS;
+}
+
+DWORD CStationFile::ReadLoadedBytes(std::string& strBuffer, const std::string*& pLoaded)
+{
+    pLoaded = nullptr;
+    strBuffer.clear();
+    if (!HasLoadedBytes())
+        return ERROR_SUCCESS;
+    if (m_pLoadedCopy == nullptr)
+    {
+        pLoaded = &m_strLoaded;
+        return ERROR_SUCCESS;
+    }
+    try
+    {
+        m_pLoadedCopy->SeekToBegin();
+    }
+    catch (CException* e)
+    {
+        const DWORD dwError = ErrorOf(e, ERROR_READ_FAULT);
+        e->Delete();
+        return dwError;
+    }
+    const DWORD dwError = ReadOpenFile(*m_pLoadedCopy, strBuffer);
+    if (dwError == ERROR_SUCCESS)
+        pLoaded = &strBuffer;
+    return dwError;
 }
 
 DWORD CStationFile::KeepDamagedFile(const CString& strPath)

@@ -13,6 +13,7 @@
 #include "StationFileLock.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,7 +89,9 @@ public:
 
     // Keeps the bytes that the next load reads, so that SaveMerging can tell what this store
     // changed from what other writers changed meanwhile. For a store that lives long (the
-    // manager dialog's); call it before the load: a store loaded already keeps nothing.
+    // manager dialog's); call it before the load: a store loaded already keeps nothing. They
+    // are kept in a copy of the file beside it, open and without a name, which the load reads
+    // (so no writer can change it, in place or otherwise); in memory when no copy can be made.
     void KeepLoadedFile();
 
     // The save of a store that lived while others may have written the file. Under the lock it
@@ -159,6 +162,22 @@ private:
     // The station file's bytes, whole; a missing file gives none and ERROR_FILE_NOT_FOUND.
     // Refuses what is not a regular file, as a load does.
     static DWORD ReadStationFile(const CString& strPath, std::string& strBytes);
+    // The bytes of a file open to read, whole; the file stays open.
+    static DWORD ReadOpenFile(CFile& file, std::string& strBytes);
+    // Reads the store from an open file; loadRead, or loadDamaged with what came before the
+    // damage kept. ERROR_* when the file cannot be read. The file stays open.
+    DWORD LoadFromOpenFile(CFile& file, LoadOutcome& outcome);
+    // The load of a store that keeps what it loaded (KeepLoadedFile), from the station file
+    // open to read.
+    DWORD LoadKeeping(const CString& strPath, CFile& file, LoadOutcome& outcome);
+    // The rest of file copied into a file of its own beside strPath, open at its start in
+    // pCopy; none when that file cannot be made or written. ERROR_* only when file itself
+    // cannot be read.
+    static DWORD CopyAside(const CString& strPath, CFile& file, std::unique_ptr<CFile>& pCopy);
+    // What this store loaded, for SaveMerging: pLoaded null when not known (nothing kept),
+    // else pointing at the bytes (in strBuffer when read from the copy). ERROR_* when the copy
+    // cannot be read.
+    DWORD ReadLoadedBytes(std::string& strBuffer, const std::string*& pLoaded);
     // Reads an archive held in memory into the store: loadRead, or loadDamaged with what came
     // before the damage kept, as a load of the file keeps it.
     LoadOutcome LoadFromBytes(const std::string& strBytes);
@@ -179,12 +198,14 @@ private:
     // bDuplicate: a name came twice, and nothing was written.
     DWORD SaveMergedStations(const CString& strPath, CMergedStations& merged, BOOL bNowDamaged,
                              BOOL& bDuplicate);
-    DWORD SaveMerged(const CString& strPath, const std::string& strNow, SaveClash clash,
-                     LPCTSTR lpszKeep);
+    // pLoaded: what this store loaded, when it is known.
+    DWORD SaveMerged(const CString& strPath, const std::string* pLoaded, const std::string& strNow,
+                     SaveClash clash, LPCTSTR lpszKeep);
     // The same merge for files this plain reading understands whole, building only the
     // stations another writer changed: FALSE (nothing done) for any other file.
-    BOOL SaveMergedQuickly(const CString& strPath, const std::string& strNow, SaveClash clash,
-                           LPCTSTR lpszKeep, DWORD& dwError);
+    BOOL SaveMergedQuickly(const CString& strPath, const std::string* pLoaded,
+                           const std::string& strNow, SaveClash clash, LPCTSTR lpszKeep,
+                           DWORD& dwError);
     DWORD SaveStations(const CString& strPath);
     // What a save of the store writes.
     std::function<void(CArchive&)> StoreWriter();
@@ -204,8 +225,10 @@ private:
     // Why the load that made the outcome loadFailed failed: what every save then says.
     DWORD m_dwFailedLoadError = ERROR_SUCCESS;
     DWORD m_dwSaveError = ERROR_SUCCESS;
-    // Asked for by KeepLoadedFile: what the load reads is kept in m_strLoaded.
+    // Asked for by KeepLoadedFile: what the load reads is kept in m_pLoadedCopy, or in
+    // m_strLoaded when no copy could be made (and for a missing file, which reads as empty).
     BOOL m_bKeepLoaded = FALSE;
+    std::unique_ptr<CFile> m_pLoadedCopy;
     std::string m_strLoaded;
     // How many stations that load entered into an empty store (fewer than the file lists when
     // a name came twice); -1 when unknown.

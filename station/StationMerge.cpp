@@ -243,10 +243,20 @@ BOOL CStationFile::SaveMerging(SaveClash clash, LPCTSTR lpszKeep)
             // The file as it is now cannot be read (a missing one reads as empty): writing
             // would lose what it holds.
         }
-        else if (HasLoadedBytes() && strNow == m_strLoaded)
-            m_dwSaveError = SaveStations(strPath);
-        else if (!SaveMergedQuickly(strPath, strNow, clash, lpszKeep, m_dwSaveError))
-            m_dwSaveError = SaveMerged(strPath, strNow, clash, lpszKeep);
+        else
+        {
+            std::string strLoaded;
+            const std::string* pLoaded = nullptr;
+            if ((m_dwSaveError = ReadLoadedBytes(strLoaded, pLoaded)) != ERROR_SUCCESS)
+            {
+                // What this store loaded cannot be read again: a merge without it would take
+                // every field for this store's.
+            }
+            else if (pLoaded != nullptr && strNow == *pLoaded)
+                m_dwSaveError = SaveStations(strPath);
+            else if (!SaveMergedQuickly(strPath, pLoaded, strNow, clash, lpszKeep, m_dwSaveError))
+                m_dwSaveError = SaveMerged(strPath, pLoaded, strNow, clash, lpszKeep);
+        }
     }
     catch (const std::bad_alloc&)
     {
@@ -465,13 +475,13 @@ DWORD CStationFile::SaveMergedStations(const CString& strPath, CMergedStations& 
     return dwError;
 }
 
-DWORD CStationFile::SaveMerged(const CString& strPath, const std::string& strNow, SaveClash clash,
-                               LPCTSTR lpszKeep)
+DWORD CStationFile::SaveMerged(const CString& strPath, const std::string* pLoaded,
+                               const std::string& strNow, SaveClash clash, LPCTSTR lpszKeep)
 {
     // What this store started from, and the file as it is now.
     CFTPTreeCtrl base;
-    if (HasLoadedBytes())
-        base.GetStationFile().LoadFromBytes(m_strLoaded);
+    if (pLoaded != nullptr)
+        base.GetStationFile().LoadFromBytes(*pLoaded);
     CFTPTreeCtrl now;
     const BOOL bNowDamaged = now.GetStationFile().LoadFromBytes(strNow) == loadDamaged;
     CMergeSide baseSide(base);
@@ -485,17 +495,18 @@ DWORD CStationFile::SaveMerged(const CString& strPath, const std::string& strNow
     return bDuplicate ? ERROR_INVALID_DATA : dwError;
 }
 
-BOOL CStationFile::SaveMergedQuickly(const CString& strPath, const std::string& strNow,
-                                     SaveClash clash, LPCTSTR lpszKeep, DWORD& dwError)
+BOOL CStationFile::SaveMergedQuickly(const CString& strPath, const std::string* pLoaded,
+                                     const std::string& strNow, SaveClash clash, LPCTSTR lpszKeep,
+                                     DWORD& dwError)
 {
     // Most of a large file is the same bytes in what this store loaded and in the file now:
     // those stations are taken from this store as they are, and only the few that another
     // writer changed are built from the file.
-    if (!HasLoadedBytes())
+    if (pLoaded == nullptr)
         return FALSE;
     std::vector<CStationBytes> arrBase;
     std::vector<CStationBytes> arrNow;
-    if (!CStationScan(m_strLoaded).Read(arrBase) || !CStationScan(strNow).Read(arrNow))
+    if (!CStationScan(*pLoaded).Read(arrBase) || !CStationScan(strNow).Read(arrNow))
         return FALSE;
     // The first record names the class: a record built alone is given that tag.
     const std::string_view classTag = !arrNow.empty()    ? arrNow[0].tag

@@ -4,6 +4,8 @@
 // that appears meanwhile deletes nothing.
 #include "support/StationStore.h"
 
+#include <winfault.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -223,6 +225,42 @@ struct MergeRun
     std::string strTheirs;
     BOOL bSaved = FALSE;
 };
+
+TEST(StoreMerge, WhatTheStoreLoadedStaysKnownThoughTheFileIsRewrittenInPlace)
+{
+    // Kept in a copy beside the file, and in memory when no copy can be made there.
+    for (const bool bCopy : {true, false})
+    {
+        SCOPED_TRACE(bCopy ? "copy" : "in memory");
+        CTempHome home;
+        Save({{.name = "a", .ip = "A"}, {.name = "b", .ip = "B"}});
+        const std::string strLoadedFile = home.StationFile() + ".loaded-here";
+        std::filesystem::create_hard_link(home.StationFile(), strLoadedFile);
+        CFTPTreeCtrl dialog;
+        dialog.GetStationFile().KeepLoadedFile();
+        if (!bCopy)
+            // The station file opens; the copy cannot be made.
+            SetFileFaultForTesting(FILEFAULT_CREATE, 1, ERROR_DISK_FULL);
+        ASSERT_TRUE(dialog.SerializeStations(TRUE));
+        ClearFileFaultsForTesting();
+        // Nothing beside the file but what was there.
+        size_t nFiles = 0;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator(home.ZarvoDir()))
+            ++nFiles;
+        EXPECT_EQ(nFiles, 3u) << "the station file, its lock and the link";
+        Edit(dialog, "a", [](CFTPInfo& info) { info.m_strIP = "MINE"; });
+
+        // Another program changes b, and writes its bytes over the very file the store read.
+        OtherWriter([](CFTPTreeCtrl& s) { FindStation(s, "b")->m_strIP = "THEIRS"; });
+        ASSERT_TRUE(WriteFileBytes(strLoadedFile, ReadFileBytes(home.StationFile())));
+        std::filesystem::rename(strLoadedFile, home.StationFile());
+
+        ASSERT_TRUE(dialog.GetStationFile().SaveMerging())
+            << dialog.GetStationFile().GetSaveError();
+        EXPECT_EQ(Describe(*LoadStore()), "current= a:MINE/ b:THEIRS/");
+    }
+}
 
 TEST(StoreMerge, EachFieldTakesTheSideThatChangedIt)
 {

@@ -91,6 +91,10 @@ extern "C"
 // Written (or read) from start to end: for a file written so, the system starts writing out
 // what each large write gave it without waiting, so that a flush at the end waits for less.
 #define FILE_FLAG_SEQUENTIAL_SCAN 0x08000000
+// The file goes when its last handle is closed. Here its name goes at once, as the open
+// succeeds: nothing else opens it by that name, and a process that ends without closing it
+// leaves nothing behind.
+#define FILE_FLAG_DELETE_ON_CLOSE 0x04000000
 
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1

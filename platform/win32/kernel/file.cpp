@@ -362,6 +362,13 @@ extern "C"
             return INVALID_HANDLE_VALUE;
         }
 
+        if ((dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0 && unlink(lpFileName) != 0)
+        {
+            const DWORD dwError = detail::ErrorFromErrno(errno);
+            close(nFd);
+            SetLastError(dwError);
+            return INVALID_HANDLE_VALUE;
+        }
         const bool bWriteBehind = bWrite && S_ISREG(st.st_mode) &&
                                   (dwFlagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN) != 0;
         HANDLE h = Handles().Add(FileEntry{nFd, bRead, bWrite, st.st_mode & S_IFMT, bWriteBehind});

@@ -280,6 +280,27 @@ TEST_F(FileCallsTest, SequentialWritesKeepEveryByte)
     CloseHandle(hDevice);
 }
 
+TEST_F(FileCallsTest, AFileDeletedOnCloseHasNoNameButKeepsItsBytes)
+{
+    const std::string path = Path("aside");
+    HANDLE h = CreateFileA(path.c_str(), kReadWrite, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    struct stat st;
+    EXPECT_NE(0, stat(path.c_str(), &st));
+    DWORD dwDone = 0;
+    ASSERT_TRUE(WriteFile(h, "kept", 4, &dwDone, nullptr));
+    ASSERT_EQ(0u, SetFilePointer(h, 0, nullptr, FILE_BEGIN));
+    char sz[8] = {0};
+    ASSERT_TRUE(ReadFile(h, sz, sizeof sz, &dwDone, nullptr));
+    EXPECT_EQ(std::string(sz, dwDone), "kept");
+    // The name is free for another file at once.
+    HANDLE hOther = Open(path, kReadWrite, 0, CREATE_NEW);
+    EXPECT_NE(INVALID_HANDLE_VALUE, hOther);
+    CloseHandle(hOther);
+    CloseHandle(h);
+}
+
 TEST_F(FileCallsTest, MoveReplacesOnlyWhenAsked)
 {
     const std::string from = Path("from");
