@@ -251,6 +251,10 @@ int CharCells(char32_t ch)
 
 int TextCells(std::string_view text)
 {
+    // An ASCII byte is the same character in every code page, and takes one cell.
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return int(text.size());
     int n = 0;
     for (char32_t ch : ToCodePoints(text))
         n += CharCells(ch);
