@@ -228,19 +228,30 @@ struct MergeRun
 
 TEST(StoreMerge, WhatTheStoreLoadedStaysKnownThoughTheFileIsRewrittenInPlace)
 {
-    // Kept in a copy beside the file, and in memory when no copy can be made there.
-    for (const bool bCopy : {true, false})
+    // Kept in a copy beside the file; in memory when no copy can be made there, or when the
+    // disk fills while it is made.
+    enum class Kept
     {
-        SCOPED_TRACE(bCopy ? "copy" : "in memory");
+        copy,
+        memory,
+        cutShort
+    };
+    for (const Kept kept : {Kept::copy, Kept::memory, Kept::cutShort})
+    {
+        SCOPED_TRACE(static_cast<int>(kept));
         CTempHome home;
-        Save({{.name = "a", .ip = "A"}, {.name = "b", .ip = "B"}});
+        // More than one piece of the copy: it can stop part-way.
+        Save(
+            {{.name = "a", .ip = "A", .memo = std::string(200000, 'm')}, {.name = "b", .ip = "B"}});
         const std::string strLoadedFile = home.StationFile() + ".loaded-here";
         std::filesystem::create_hard_link(home.StationFile(), strLoadedFile);
         CFTPTreeCtrl dialog;
         dialog.GetStationFile().KeepLoadedFile();
-        if (!bCopy)
+        if (kept == Kept::memory)
             // The station file opens; the copy cannot be made.
             SetFileFaultForTesting(FILEFAULT_CREATE, 1, ERROR_DISK_FULL);
+        if (kept == Kept::cutShort)
+            SetFileFaultForTesting(FILEFAULT_WRITE, 1, ERROR_DISK_FULL);
         ASSERT_TRUE(dialog.SerializeStations(TRUE));
         ClearFileFaultsForTesting();
         // Nothing beside the file but what was there.
