@@ -1,7 +1,7 @@
-// The four windowless exports as the host calls them: the module loaded with LoadLibraryA, its
-// functions found with GetProcAddress, run in turn over a station file from the input, under
-// the code page the input picks. What each call does, and the outcome it leaves in the last
-// error, is checked against what the calls before it did.
+// The four windowless exports and the one-station look-up as the host calls them: the module
+// loaded with LoadLibraryA, its functions found with GetProcAddress, run in turn over a station
+// file from the input, under the code page the input picks. What each call does, and the
+// outcome it leaves in the last error, is checked against what the calls before it did.
 //
 // Input: one byte for the code page (its value mod 5: UTF-8, 932, 936, 949, 950), then the
 // calls, each a letter and its arguments, strings ending with a zero byte:
