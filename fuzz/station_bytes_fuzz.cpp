@@ -111,9 +111,10 @@ void CheckPlainReading(CFTPTreeCtrl& store, ELoad load, const std::string& strBy
     CStationScan(strBytes).Header(current, nCount);
     if (ToStd(store.m_strCurFTPName) != current)
         FailStore("the current name differs from the plain reading's");
+    // Keyed as the load's map keys a name: up to its first zero byte.
     std::map<std::string_view, const CStationBytes*> mapLast;
     for (const CStationBytes& station : arrStations)
-        mapLast[station.name] = &station;
+        mapLast[StationKey(station.name)] = &station;
     if (mapLast.size() != static_cast<size_t>(store.m_mapFTPInfo.GetCount()))
         FailStore("the load holds another number of stations than the plain reading");
     for (const auto& [name, pStation] : mapLast)
