@@ -56,7 +56,7 @@ struct CLayout
 };
 
 // The text's first character, case folded; 0 for an empty text.
-char32_t FirstFolded(const std::string& text);
+char32_t FirstFolded(std::string_view text);
 
 class CTreeView
 {

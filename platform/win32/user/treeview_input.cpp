@@ -78,7 +78,7 @@ bool EndsTypeAhead(UINT vk)
 
 } // namespace
 
-char32_t FirstFolded(const std::string& text)
+char32_t FirstFolded(std::string_view text)
 {
     if (text.empty())
         return 0;

@@ -467,7 +467,7 @@ BOOL CTreeView::GetItem(TVITEMA* pItem) const
         return FALSE;
     if ((pItem->mask & TVIF_TEXT) != 0 && pItem->pszText != nullptr && pItem->cchTextMax > 0)
     {
-        CopyTextOut(p->m_strText, pItem->pszText, size_t(pItem->cchTextMax));
+        CopyTextOut(p->m_strText.str(), pItem->pszText, size_t(pItem->cchTextMax));
     }
     if ((pItem->mask & TVIF_STATE) != 0)
         pItem->state = p->m_nState & pItem->stateMask;
@@ -605,7 +605,7 @@ bool CTreeView::Check(std::string& strFault) const
     const size_t nBefore = strFault.size();
     auto fault = [&](const CTreeItem* p, const std::string& strWhat)
     {
-        strFault += "item \"" + (p == &m_root ? std::string("(root)") : p->m_strText) +
+        strFault += "item \"" + (p == &m_root ? std::string("(root)") : p->m_strText.str()) +
                     "\": " + strWhat + "\n";
     };
     // The items by their links, in row order; the rows shown counted on the way.

@@ -13,8 +13,10 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The control's own: calls between its files go straight, not through the library's table.
@@ -22,6 +24,109 @@
 
 namespace win32::detail
 {
+
+// An item's text: up to 30 bytes inside the item, longer ones on the heap, so that most names
+// cost the tree no allocation of their own. Always ends with a zero byte.
+class CItemText
+{
+public:
+    CItemText() noexcept { SetEmpty(); }
+    CItemText(const CItemText& other) : CItemText() { Assign(other.View()); }
+    CItemText(CItemText&& other) noexcept
+    {
+        std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+        other.SetEmpty();
+    }
+    CItemText& operator=(const CItemText& other)
+    {
+        if (this != &other)
+            Assign(other.View());
+        return *this;
+    }
+    CItemText& operator=(CItemText&& other) noexcept
+    {
+        if (this != &other)
+        {
+            Free();
+            std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+            other.SetEmpty();
+        }
+        return *this;
+    }
+    // A null text is empty.
+    CItemText& operator=(const char* psz)
+    {
+        Assign(psz != nullptr ? std::string_view(psz) : std::string_view());
+        return *this;
+    }
+    ~CItemText() { Free(); }
+
+    void Assign(std::string_view text)
+    {
+        const size_t n = text.size();
+        if (n <= kInline)
+        {
+            // The text may lie in this very object.
+            char copy[kInline];
+            std::memcpy(copy, text.data(), n);
+            Free();
+            std::memcpy(m_bytes, copy, n);
+            m_bytes[n] = '\0';
+            m_bytes[kTag] = static_cast<char>(n);
+            return;
+        }
+        char* p = new char[n + 1];
+        std::memcpy(p, text.data(), n);
+        p[n] = '\0';
+        Free();
+        std::memcpy(m_bytes, &p, sizeof p);
+        std::memcpy(m_bytes + sizeof p, &n, sizeof n);
+        m_bytes[kTag] = static_cast<char>(kOnHeap);
+    }
+
+    operator std::string_view() const noexcept { return View(); }
+    std::string_view View() const noexcept
+    {
+        if (!IsOnHeap())
+            return std::string_view(m_bytes, static_cast<unsigned char>(m_bytes[kTag]));
+        size_t n = 0;
+        std::memcpy(&n, m_bytes + sizeof(char*), sizeof n);
+        return std::string_view(Heap(), n);
+    }
+    const char* c_str() const noexcept { return IsOnHeap() ? Heap() : m_bytes; }
+    const char* data() const noexcept { return c_str(); }
+    size_t size() const noexcept { return View().size(); }
+    bool empty() const noexcept { return size() == 0; }
+    std::string str() const { return std::string(View()); }
+
+private:
+    static constexpr size_t kBytes = 32;
+    // The last byte: the length of a text held inside, or kOnHeap.
+    static constexpr size_t kTag = kBytes - 1;
+    static constexpr size_t kInline = kTag - 1;
+    static constexpr unsigned char kOnHeap = 0xFF;
+
+    bool IsOnHeap() const noexcept { return static_cast<unsigned char>(m_bytes[kTag]) == kOnHeap; }
+    char* Heap() const noexcept
+    {
+        char* p = nullptr;
+        std::memcpy(&p, m_bytes, sizeof p);
+        return p;
+    }
+    void Free() noexcept
+    {
+        if (IsOnHeap())
+            delete[] Heap();
+        SetEmpty();
+    }
+    void SetEmpty() noexcept
+    {
+        m_bytes[0] = '\0';
+        m_bytes[kTag] = 0;
+    }
+
+    alignas(char*) char m_bytes[kBytes];
+};
 
 struct CTreeItem
 {
@@ -36,18 +141,18 @@ struct CTreeItem
     int m_nDepth = -1;            // 0 for the top-level items
 
     // This item as a node of its parent's treap of children (see CRowIndex).
+    uint32_t m_nPriority = 0;
     CTreeItem* m_pLeft = nullptr;
     CTreeItem* m_pRight = nullptr;
     CTreeItem* m_pUp = nullptr;
-    uint32_t m_nPriority = 0;
     int64_t m_nRowSum = 0;   // rows shown by this treap subtree, descendants included
     uint64_t m_nLetters = 0; // LetterBit of the first character of every row it shows
     int m_nWidest = 0;       // the largest m_nExtent of the rows it shows
+    char32_t m_chFirst = 0;  // the text's first character, case folded; 0 for an empty text
     // The root of the treap of this item's children.
     CTreeItem* m_pChildTreap = nullptr;
 
-    std::string m_strText;
-    char32_t m_chFirst = 0; // the text's first character, case folded; 0 for an empty text
+    CItemText m_strText;
     // Cells from the first level's edge to the end of the label (see CTreeView::ExtentOf).
     int m_nExtent = 0;
     UINT m_nState = 0;

@@ -366,8 +366,9 @@ bool CRowIndex::Check(std::string& strFault) const
     const size_t nBefore = strFault.size();
     auto fault = [&](const CTreeItem* p, const char* pszWhat)
     {
-        strFault += "row index at \"" + (p == &m_root ? std::string("(root)") : p->m_strText) +
-                    "\": " + pszWhat + "\n";
+        strFault += "row index at \"" +
+                    (p == &m_root ? std::string("(root)") : p->m_strText.str()) + "\": " + pszWhat +
+                    "\n";
     };
     std::vector<const CTreeItem*> items = {&m_root};
     std::vector<const CTreeItem*> stack;

@@ -219,6 +219,28 @@ TEST_F(TreeViewTest, InsertsAtTheAskedPlaces)
     EXPECT_EQ(TreeView_GetCount(m_hTree), 7u);
 }
 
+TEST_F(TreeViewTest, TextsOnEachSideOfTheItemsOwnRoomComeBackWhole)
+{
+    // Kept inside the item up to 30 bytes and on the heap beyond: each side of that line, and
+    // one text changed from one to the other and back.
+    const std::string texts[] = {"", "a", std::string(30, 'b'), std::string(31, 'c'),
+                                 std::string(63, 'd')};
+    std::vector<HTREEITEM> items;
+    for (const std::string& text : texts)
+        items.push_back(Insert(text.c_str()));
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(Text(items[i]), texts[i]) << texts[i].size() << " bytes";
+    for (const std::string& text : {texts[4], texts[2], texts[3], texts[1], texts[4], texts[0]})
+    {
+        TVITEMA set = {};
+        set.mask = TVIF_TEXT;
+        set.hItem = items[1];
+        set.pszText = const_cast<char*>(text.c_str());
+        ASSERT_TRUE(TreeView_SetItem(m_hTree, &set));
+        EXPECT_EQ(Text(items[1]), text) << text.size() << " bytes";
+    }
+}
+
 TEST_F(TreeViewTest, GetItemCutsTextAtACharacterBoundary)
 {
     // "a" then two two-byte characters.
