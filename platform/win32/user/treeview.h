@@ -120,6 +120,9 @@ private:
     void ExpandAll(CTreeItem* p);
     BOOL SelectCaret(CTreeItem* pNew, UINT nAction, bool bCanRefuse);
     void ScrollIntoView(const CTreeItem* p);
+    // The selection becomes pNew (or none), shown, and the parent is told (TVN_SELCHANGED);
+    // the item selected before has been cleared already.
+    void TakeSelection(CTreeItem* pNew, UINT nAction, const CItemInfo& old);
     void ScrollLabelIntoView(const CTreeItem* p, const CLayout& layout);
     void SetTop(int64_t nTop);
     void SetLeft(int nLeft);

@@ -383,15 +383,7 @@ BOOL CTreeView::DeleteItem(HTREEITEM h)
         // itemOld names the deleted item: its handle still compares equal to the one the
         // parent knew, but every call refuses it. The new item is a sibling or the parent of
         // a shown item, so it shows too.
-        CTreeItem* pNew = Find(hNewSel);
-        m_pSel = pNew;
-        if (pNew != nullptr)
-        {
-            pNew->m_nState |= TVIS_SELECTED;
-            ScrollIntoView(pNew);
-        }
-        Invalidate();
-        NotifyTree(TVN_SELCHANGEDA, TVC_UNKNOWN, oldSel, InfoOf(pNew));
+        TakeSelection(Find(hNewSel), TVC_UNKNOWN, oldSel);
     }
     return TRUE;
 }

@@ -177,6 +177,12 @@ BOOL CTreeView::SelectCaret(CTreeItem* pNew, UINT nAction, bool bCanRefuse)
     CItemInfo old = InfoOf(m_pSel);
     if (m_pSel != nullptr)
         m_pSel->m_nState &= ~UINT(TVIS_SELECTED);
+    TakeSelection(pNew, nAction, old);
+    return TRUE;
+}
+
+void CTreeView::TakeSelection(CTreeItem* pNew, UINT nAction, const CItemInfo& old)
+{
     m_pSel = pNew;
     if (pNew != nullptr)
     {
@@ -185,7 +191,6 @@ BOOL CTreeView::SelectCaret(CTreeItem* pNew, UINT nAction, bool bCanRefuse)
     }
     Invalidate();
     NotifyTree(TVN_SELCHANGEDA, nAction, old, InfoOf(pNew));
-    return TRUE;
 }
 
 void CTreeView::ScrollIntoView(const CTreeItem* p)
