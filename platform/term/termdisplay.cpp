@@ -147,6 +147,44 @@ void OnInterruptSignal(int sig)
     errno = nSavedErrno;
 }
 
+// A resize: curses notes it in a handler of its own and reports it at its next read. One that
+// comes after a read found nothing and before the wait for input would wait for the next key,
+// so this handler passes the signal on to curses' and wakes the wait as well.
+struct sigaction g_saResizeOld;
+bool g_bResizeInstalled = false;
+
+void OnResizeSignal(int sig, siginfo_t* pInfo, void* pContext)
+{
+    int nSavedErrno = errno;
+    const struct sigaction& old = g_saResizeOld;
+    if ((old.sa_flags & SA_SIGINFO) != 0)
+    {
+        if (old.sa_sigaction != nullptr)
+            old.sa_sigaction(sig, pInfo, pContext);
+    }
+    else if (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN && old.sa_handler != nullptr)
+        old.sa_handler(sig);
+    WakeInputWait();
+    errno = nSavedErrno;
+}
+
+// After curses has started, so that its handler is the one passed on to.
+void InstallResizeHandler()
+{
+    struct sigaction sa = {};
+    sa.sa_sigaction = OnResizeSignal;
+    sigfillset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART | SA_SIGINFO;
+    g_bResizeInstalled = sigaction(SIGWINCH, &sa, &g_saResizeOld) == 0;
+}
+
+void RemoveResizeHandler()
+{
+    if (g_bResizeInstalled)
+        sigaction(SIGWINCH, &g_saResizeOld, nullptr);
+    g_bResizeInstalled = false;
+}
+
 void InstallSignalHandlers()
 {
     for (size_t i = 0; i < FATAL_SIGNAL_COUNT; ++i)
@@ -385,6 +423,7 @@ CTerminalDisplay::CTerminalDisplay()
     }
 
     set_term(m_pScreen);
+    InstallResizeHandler();
     // From here on every way out gives the terminal back.
     std::string strReset = std::string(MOUSE_OFF) + Capability("sgr0") + Capability("cnorm") +
                            Capability("rmkx") + Capability("rmcup");
@@ -426,6 +465,7 @@ CTerminalDisplay::~CTerminalDisplay()
 {
     if (m_pScreen == nullptr)
         return;
+    RemoveResizeHandler();
     RemoveSignalHandlers();
     fflush(m_pOut);
     WriteAll(fileno(m_pOut), MOUSE_OFF);
