@@ -112,17 +112,16 @@ CString& CString::operator=(CString&& stringSrc) noexcept
     if (!stringSrc.IsOnHeap())
     {
         // Any storage has room for an inline text and its terminator.
-        std::memcpy(Data(), stringSrc.m_achLocal, stringSrc.m_nLength + 1);
-        m_nLength = stringSrc.m_nLength;
+        const UINT n = stringSrc.Length();
+        std::memcpy(Data(), stringSrc.m_achLocal, n);
+        SetLength(n);
     }
     else
     {
-        Adopt(stringSrc.m_pHeap, stringSrc.m_nCapacity);
-        m_nLength = stringSrc.m_nLength;
+        Adopt(stringSrc.m_heap.pText, stringSrc.m_heap.nLength, stringSrc.m_heap.nCapacity);
         // Its storage is this one's now: the source is an empty inline string again.
-        stringSrc.m_nCapacity = kLocalLength;
     }
-    stringSrc.SetLength(0);
+    stringSrc.SetInlineLength(0);
     return *this;
 }
 
@@ -150,33 +149,37 @@ void CString::AssignLonger(const char* p, UINT n)
     // Copied before the old storage goes: p may lie in it.
     std::memcpy(pNew, p, n);
     pNew[n] = '\0';
-    Adopt(pNew, n);
-    m_nLength = n;
+    Adopt(pNew, n, n);
 }
 
-void CString::Adopt(char* pHeap, size_t nCapacity)
+void CString::Adopt(char* pHeap, size_t nLength, size_t nCapacity)
 {
     if (IsOnHeap())
-        delete[] m_pHeap;
-    m_pHeap = pHeap;
-    m_nCapacity = static_cast<UINT>(nCapacity);
+        delete[] m_heap.pText;
+    m_heap.pText = pHeap;
+    m_heap.nLength = static_cast<UINT>(nLength);
+    m_heap.nCapacity = static_cast<UINT>(nCapacity);
+    m_achLocal[kTag] = static_cast<char>(kOnHeap);
 }
 
 void CString::Reserve(size_t n)
 {
-    if (n <= m_nCapacity)
+    const UINT nOldCapacity = Capacity();
+    if (n <= nOldCapacity)
         return;
-    const size_t nCapacity = GrownCapacity(n, m_nCapacity);
+    const size_t nCapacity = GrownCapacity(n, nOldCapacity);
     char* pNew = new char[nCapacity + 1];
-    std::memcpy(pNew, Data(), m_nLength + 1);
-    Adopt(pNew, nCapacity);
+    const UINT nLength = Length();
+    std::memcpy(pNew, Data(), nLength + 1);
+    Adopt(pNew, nLength, nCapacity);
 }
 
 void CString::Resize(size_t n, char ch)
 {
     Reserve(n);
-    if (n > m_nLength)
-        std::memset(Data() + m_nLength, ch, n - m_nLength);
+    const UINT nLength = Length();
+    if (n > nLength)
+        std::memset(Data() + nLength, ch, n - nLength);
     SetLength(static_cast<UINT>(n));
 }
 
@@ -184,28 +187,29 @@ void CString::Append(const char* p, size_t n)
 {
     if (n == 0)
         return;
-    const size_t nNew = static_cast<size_t>(m_nLength) + n;
-    if (nNew > m_nCapacity)
+    const UINT nLength = Length();
+    const size_t nNew = static_cast<size_t>(nLength) + n;
+    if (nNew > Capacity())
     {
         // p may lie in this string's storage: the new storage is filled before the old goes.
-        const size_t nCapacity = GrownCapacity(nNew, m_nCapacity);
+        const size_t nCapacity = GrownCapacity(nNew, Capacity());
         char* pNew = new char[nCapacity + 1];
-        std::memcpy(pNew, Data(), m_nLength);
-        std::memcpy(pNew + m_nLength, p, n);
+        std::memcpy(pNew, Data(), nLength);
+        std::memcpy(pNew + nLength, p, n);
         pNew[nNew] = '\0';
-        Adopt(pNew, nCapacity);
-        m_nLength = static_cast<UINT>(nNew);
+        Adopt(pNew, nNew, nCapacity);
         return;
     }
-    std::memmove(Data() + m_nLength, p, n);
+    std::memmove(Data() + nLength, p, n);
     SetLength(static_cast<UINT>(nNew));
 }
 
 void CString::Erase(size_t nStart, size_t nCount)
 {
     char* p = Data();
-    std::memmove(p + nStart, p + nStart + nCount, m_nLength - nStart - nCount);
-    SetLength(static_cast<UINT>(m_nLength - nCount));
+    const UINT nLength = Length();
+    std::memmove(p + nStart, p + nStart + nCount, nLength - nStart - nCount);
+    SetLength(static_cast<UINT>(nLength - nCount));
 }
 
 char CString::GetAt(int nIndex) const
@@ -231,7 +235,7 @@ void CString::ReleaseBuffer(int nNewLength)
 {
     if (nNewLength < 0)
         nNewLength = static_cast<int>(std::strlen(Data()));
-    SetLength(static_cast<UINT>(Clamp(nNewLength, m_nLength)));
+    SetLength(static_cast<UINT>(Clamp(nNewLength, Length())));
 }
 
 LPTSTR CString::GetBufferSetLength(int nNewLength)
@@ -242,23 +246,24 @@ LPTSTR CString::GetBufferSetLength(int nNewLength)
 
 void CString::FreeExtra()
 {
-    if (!IsOnHeap() || m_nCapacity == m_nLength)
+    if (!IsOnHeap() || m_heap.nCapacity == m_heap.nLength)
         return;
-    if (m_nLength <= kLocalLength)
+    const UINT nLength = m_heap.nLength;
+    if (nLength <= kLocalLength)
     {
         // The text moves over the pointer it is read through.
-        char* pHeap = m_pHeap;
-        std::memcpy(m_achLocal, pHeap, m_nLength + 1);
-        m_nCapacity = kLocalLength;
+        char* pHeap = m_heap.pText;
+        std::memcpy(m_achLocal, pHeap, nLength);
+        SetInlineLength(nLength);
         delete[] pHeap;
         return;
     }
-    AssignLonger(m_pHeap, m_nLength);
+    AssignLonger(m_heap.pText, nLength);
 }
 
 CString CString::Left(int nCount) const
 {
-    const size_t n = Clamp(nCount, m_nLength);
+    const size_t n = Clamp(nCount, Length());
     return CString(Data(), static_cast<int>(n));
 }
 
@@ -269,15 +274,15 @@ CString CString::Mid(int nFirst) const
 
 CString CString::Mid(int nFirst, int nCount) const
 {
-    const size_t nStart = Clamp(nFirst, m_nLength);
-    const size_t n = Clamp(nCount, m_nLength - nStart);
+    const size_t nStart = Clamp(nFirst, Length());
+    const size_t n = Clamp(nCount, Length() - nStart);
     return CString(Data() + nStart, static_cast<int>(n));
 }
 
 CString CString::Right(int nCount) const
 {
-    const size_t n = Clamp(nCount, m_nLength);
-    return CString(Data() + m_nLength - n, static_cast<int>(n));
+    const size_t n = Clamp(nCount, Length());
+    return CString(Data() + Length() - n, static_cast<int>(n));
 }
 
 int CString::Find(char ch, int nStart) const
@@ -332,7 +337,7 @@ int CString::CompareNoCase(LPCTSTR lpsz) const
 
 CString& CString::operator+=(const CString& str)
 {
-    Append(str.Data(), str.m_nLength);
+    Append(str.Data(), str.Length());
     return *this;
 }
 
@@ -380,7 +385,7 @@ void CString::TrimLeft()
 {
     const char* p = Data();
     size_t n = 0;
-    while (n < m_nLength && IsSpace(p[n]))
+    while (n < Length() && IsSpace(p[n]))
         ++n;
     Erase(0, n);
 }
@@ -389,7 +394,7 @@ void CString::TrimLeft(char chTarget)
 {
     const char* p = Data();
     size_t n = 0;
-    while (n < m_nLength && p[n] == chTarget)
+    while (n < Length() && p[n] == chTarget)
         ++n;
     Erase(0, n);
 }
@@ -397,13 +402,13 @@ void CString::TrimLeft(char chTarget)
 void CString::TrimLeft(LPCTSTR lpszTargets)
 {
     const size_t n = View().find_first_not_of(TextOf(lpszTargets));
-    Erase(0, n == std::string_view::npos ? m_nLength : n);
+    Erase(0, n == std::string_view::npos ? Length() : n);
 }
 
 void CString::TrimRight()
 {
     const char* p = Data();
-    UINT n = m_nLength;
+    UINT n = Length();
     while (n > 0 && IsSpace(p[n - 1]))
         --n;
     SetLength(n);
@@ -412,7 +417,7 @@ void CString::TrimRight()
 void CString::TrimRight(char chTarget)
 {
     const char* p = Data();
-    UINT n = m_nLength;
+    UINT n = Length();
     while (n > 0 && p[n - 1] == chTarget)
         --n;
     SetLength(n);
@@ -426,24 +431,24 @@ void CString::TrimRight(LPCTSTR lpszTargets)
 
 void CString::MakeUpper()
 {
-    ForEachSingleByte(Data(), m_nLength, AsciiUpper);
+    ForEachSingleByte(Data(), Length(), AsciiUpper);
 }
 
 void CString::MakeLower()
 {
-    ForEachSingleByte(Data(), m_nLength, AsciiLower);
+    ForEachSingleByte(Data(), Length(), AsciiLower);
 }
 
 void CString::MakeReverse()
 {
-    std::reverse(Data(), Data() + m_nLength);
+    std::reverse(Data(), Data() + Length());
 }
 
 int CString::Replace(char chOld, char chNew)
 {
     int nCount = 0;
     char* p = Data();
-    for (UINT i = 0; i < m_nLength; ++i)
+    for (UINT i = 0; i < Length(); ++i)
     {
         if (p[i] == chOld)
         {
@@ -481,8 +486,8 @@ int CString::Replace(LPCTSTR lpszOld, LPCTSTR lpszNew)
 int CString::Remove(char ch)
 {
     char* p = Data();
-    const UINT nKept = static_cast<UINT>(std::remove(p, p + m_nLength, ch) - p);
-    const int nRemoved = static_cast<int>(m_nLength - nKept);
+    const UINT nKept = static_cast<UINT>(std::remove(p, p + Length(), ch) - p);
+    const int nRemoved = static_cast<int>(Length() - nKept);
     SetLength(nKept);
     return nRemoved;
 }
@@ -496,15 +501,15 @@ int CString::Insert(int nIndex, LPCTSTR psz)
 {
     // Built aside: psz may lie in this string.
     std::string str(View());
-    str.insert(Clamp(nIndex, m_nLength), TextOf(psz));
+    str.insert(Clamp(nIndex, Length()), TextOf(psz));
     SetString(str.data(), static_cast<int>(CheckedLength(str.size())));
     return GetLength();
 }
 
 int CString::Delete(int nIndex, int nCount)
 {
-    const size_t nStart = Clamp(nIndex, m_nLength);
-    Erase(nStart, Clamp(nCount, m_nLength - nStart));
+    const size_t nStart = Clamp(nIndex, Length());
+    Erase(nStart, Clamp(nCount, Length() - nStart));
     return GetLength();
 }
 

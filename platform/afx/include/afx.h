@@ -238,12 +238,11 @@ public:
     {
         if (!stringSrc.IsOnHeap())
         {
-            // The whole inline buffer at once: the text and its terminator are in it.
+            // The whole inline buffer at once: the text, its terminator and the length are in it.
             std::memcpy(m_achLocal, stringSrc.m_achLocal, sizeof m_achLocal);
-            m_nLength = stringSrc.m_nLength;
         }
         else
-            SetString(stringSrc.m_pHeap, stringSrc.GetLength());
+            SetString(stringSrc.m_heap.pText, stringSrc.GetLength());
     }
     CString(CString&& stringSrc) noexcept;
     CString(LPCSTR lpsz);
@@ -253,7 +252,7 @@ public:
     ~CString()
     {
         if (IsOnHeap())
-            delete[] m_pHeap;
+            delete[] m_heap.pText;
     }
 
     CString& operator=(const CString& stringSrc)
@@ -267,8 +266,8 @@ public:
     CString& operator=(const unsigned char* psz);
     CString& operator=(char ch);
 
-    int GetLength() const { return static_cast<int>(m_nLength); }
-    BOOL IsEmpty() const { return m_nLength == 0; }
+    int GetLength() const { return static_cast<int>(Length()); }
+    BOOL IsEmpty() const { return Length() == 0; }
     void Empty() { SetLength(0); }
 
     char GetAt(int nIndex) const;
@@ -288,17 +287,15 @@ public:
     void SetString(LPCTSTR pszSrc, int nLength)
     {
         const UINT n = pszSrc == nullptr || nLength <= 0 ? 0 : static_cast<UINT>(nLength);
-        if (n > m_nCapacity)
+        if (n > Capacity())
         {
             AssignLonger(pszSrc, n);
             return;
         }
-        char* p = Data();
         // memmove takes no null pointer, even for no bytes.
         if (n > 0)
-            std::memmove(p, pszSrc, n);
-        p[n] = '\0';
-        m_nLength = n;
+            std::memmove(Data(), pszSrc, n);
+        SetLength(n);
     }
 
     CString Left(int nCount) const;
@@ -353,22 +350,40 @@ public:
 private:
     // The longest text kept inside the object.
     static constexpr UINT kLocalLength = 23;
+    // The object's last byte tells where the text is. Inside: kLocalLength less its length, so
+    // that a text of kLocalLength bytes has its terminator there. On the heap: kOnHeap.
+    static constexpr UINT kTag = kLocalLength;
+    static constexpr unsigned char kOnHeap = 0x80;
 
-    bool IsOnHeap() const { return m_nCapacity > kLocalLength; }
-    char* Data() { return IsOnHeap() ? m_pHeap : m_achLocal; }
-    const char* Data() const { return IsOnHeap() ? m_pHeap : m_achLocal; }
-    std::string_view View() const { return std::string_view(Data(), m_nLength); }
+    unsigned char Tag() const { return static_cast<unsigned char>(m_achLocal[kTag]); }
+    bool IsOnHeap() const { return Tag() == kOnHeap; }
+    UINT Length() const { return IsOnHeap() ? m_heap.nLength : kLocalLength - Tag(); }
+    UINT Capacity() const { return IsOnHeap() ? m_heap.nCapacity : kLocalLength; }
+    char* Data() { return IsOnHeap() ? m_heap.pText : m_achLocal; }
+    const char* Data() const { return IsOnHeap() ? m_heap.pText : m_achLocal; }
+    std::string_view View() const { return std::string_view(Data(), Length()); }
     // The length set to n (at most the capacity), the terminator after it.
     void SetLength(UINT n)
     {
-        Data()[n] = '\0';
-        m_nLength = n;
+        if (IsOnHeap())
+        {
+            m_heap.pText[n] = '\0';
+            m_heap.nLength = n;
+        }
+        else
+            SetInlineLength(n);
+    }
+    // For a text inside the object: its length set to n (at most kLocalLength).
+    void SetInlineLength(UINT n)
+    {
+        m_achLocal[n] = '\0';
+        m_achLocal[kTag] = static_cast<char>(kLocalLength - n);
     }
     // SetString for more text than the storage holds: new storage, then the old let go.
     void AssignLonger(const char* p, UINT n);
-    // Takes pHeap (of nCapacity characters, more than kLocalLength, and the terminator) as the
-    // storage, the old heap storage freed. The length is the caller's to set.
-    void Adopt(char* pHeap, size_t nCapacity);
+    // Takes pHeap (of nCapacity characters, more than kLocalLength, and the terminator after
+    // its nLength characters) as the storage, the old heap storage freed.
+    void Adopt(char* pHeap, size_t nLength, size_t nCapacity);
     // Room for at least n characters and the terminator, the text kept.
     void Reserve(size_t n);
     // The length set to n, new characters ch.
@@ -376,16 +391,22 @@ private:
     void Append(const char* p, size_t n);
     void Erase(size_t nStart, size_t nCount);
 
-    UINT m_nLength = 0;
-    // Up to kLocalLength the text is in m_achLocal; beyond, on the heap at m_pHeap, with room
-    // for m_nCapacity characters and the terminator.
-    UINT m_nCapacity = kLocalLength;
+    struct CHeapText
+    {
+        char* pText;
+        UINT nLength;
+        UINT nCapacity;
+    };
+    static_assert(sizeof(CHeapText) <= kTag, "the tag byte stays clear of the heap text's members");
+    // An empty text inside the object to begin with.
     union
     {
-        char m_achLocal[kLocalLength + 1] = {};
-        char* m_pHeap;
+        char m_achLocal[kLocalLength + 1] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kLocalLength};
+        CHeapText m_heap;
     };
 };
+static_assert(sizeof(CString) == 24, "a CString is three words");
 
 CString AFXAPI operator+(const CString& string1, const CString& string2);
 CString AFXAPI operator+(const CString& string, LPCTSTR lpsz);

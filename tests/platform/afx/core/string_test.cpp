@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -154,13 +155,14 @@ TEST(CStringTest, EditingCalls)
     EXPECT_EQ("<ac!xyz>", ToStd('<' + str + ">"));
 }
 
-// Strings of up to 15 bytes live inside the object, longer ones on the heap: every operation
+// Strings of up to 23 bytes live inside the object, longer ones on the heap: every operation
 // that moves text must work on either side of that limit and across it, and with its own text
-// as the argument.
+// as the argument. At 23 bytes the terminator shares its byte with what tells the two apart.
 TEST(CStringTest, StorageOnBothSidesOfTheInlineLimit)
 {
     const std::string kOther = "other text that is long enough for the heap";
-    for (const size_t nLength : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(40)})
+    for (const size_t nLength :
+         {size_t(0), size_t(1), size_t(22), size_t(23), size_t(24), size_t(40)})
     {
         SCOPED_TRACE(nLength);
         std::string text;
@@ -232,9 +234,23 @@ TEST(CStringTest, StorageOnBothSidesOfTheInlineLimit)
     {
         grown += static_cast<char>('0' + i % 10);
         expected += static_cast<char>('0' + i % 10);
+        ASSERT_EQ(static_cast<int>(expected.size()), grown.GetLength());
+        ASSERT_EQ('\0', static_cast<LPCTSTR>(grown)[grown.GetLength()]);
     }
     EXPECT_EQ(expected, ToStd(grown));
-    EXPECT_EQ('\0', static_cast<LPCTSTR>(grown)[grown.GetLength()]);
+
+    // A buffer filled to each length around the limit, its end found by the terminator.
+    for (int n = 20; n <= 26; ++n)
+    {
+        CString filled;
+        char* p = filled.GetBuffer(n);
+        std::memset(p, 'q', static_cast<size_t>(n));
+        p[n] = '\0';
+        filled.ReleaseBuffer();
+        EXPECT_EQ(std::string(static_cast<size_t>(n), 'q'), ToStd(filled));
+        filled.Delete(0, 3);
+        EXPECT_EQ(std::string(static_cast<size_t>(n - 3), 'q'), ToStd(filled));
+    }
 }
 
 } // namespace
