@@ -18,14 +18,13 @@ CFTPInfo::~CFTPInfo()
 
 BOOL CFTPInfo::OpenPassword()
 {
-    if (m_pKept == nullptr || m_pKept->bOpened)
+    if (m_pKept == nullptr || m_pKept->pOpened != nullptr)
         return TRUE;
-    CString strClear;
-    if (!PasswordSeal::Open(m_pKept->sealed, strClear))
+    auto pClear = std::make_unique<CString>();
+    if (!PasswordSeal::Open(m_pKept->sealed, *pClear))
         return FALSE;
-    m_strPassword = strClear;
-    m_pKept->strOpened = std::move(strClear);
-    m_pKept->bOpened = TRUE;
+    m_strPassword = *pClear;
+    m_pKept->pOpened = std::move(pClear);
     return TRUE;
 }
 
@@ -40,23 +39,32 @@ void CFTPInfo::TakeOverPassword(const CFTPInfo& other)
     if (m_pKept == nullptr)
         m_pKept = std::make_unique<CKeptPassword>();
     m_pKept->sealed = other.m_pKept->sealed;
-    m_pKept->strOpened = other.m_pKept->strOpened;
-    m_pKept->bOpened = other.m_pKept->bOpened;
+    WipeOpened();
+    if (other.m_pKept->pOpened != nullptr)
+        m_pKept->pOpened = std::make_unique<CString>(*other.m_pKept->pOpened);
 }
 
 void CFTPInfo::DropStoredPassword()
 {
     if (m_pKept == nullptr)
         return;
-    PasswordSeal::Wipe(m_pKept->strOpened);
+    WipeOpened();
     m_pKept.reset();
+}
+
+void CFTPInfo::WipeOpened()
+{
+    if (m_pKept == nullptr || m_pKept->pOpened == nullptr)
+        return;
+    PasswordSeal::Wipe(*m_pKept->pOpened);
+    m_pKept->pOpened.reset();
 }
 
 BOOL CFTPInfo::IsPasswordUnchanged() const
 {
-    if (m_pKept == nullptr || !m_pKept->bOpened)
+    if (m_pKept == nullptr || m_pKept->pOpened == nullptr)
         return m_strPassword.IsEmpty();
-    return m_strPassword == m_pKept->strOpened;
+    return m_strPassword == *m_pKept->pOpened;
 }
 
 CFTPInfo* CFTPInfo::Clone() const

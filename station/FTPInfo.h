@@ -63,6 +63,8 @@ private:
     // The password is what the stored form holds (opened or not), or none was stored and
     // none set since.
     BOOL IsPasswordUnchanged() const;
+    // Wipes and forgets what opening the stored password gave, if it was opened.
+    void WipeOpened();
 
     CFTPInfo(const CFTPInfo&) = delete;
     CFTPInfo& operator=(const CFTPInfo&) = delete;
@@ -80,9 +82,9 @@ private:
 
     public:
         CStoredPassword sealed;
-        // What opening it gave, to tell a changed password from an unchanged one.
-        CString strOpened;
-        BOOL bOpened = FALSE;
+        // What opening it gave, to tell a changed password from an unchanged one; null until
+        // it is opened, as most never are.
+        std::unique_ptr<CString> pOpened;
     };
     std::unique_ptr<CKeptPassword> m_pKept;
 };

@@ -206,8 +206,7 @@ bool KeyEquals(const CString& str, LPCTSTR key, size_t nLength)
 
 CMapStringToOb::CMapStringToOb(INT_PTR nBlockSize)
     : m_nHashTableSize(2 * kDefaultHashTableSize), m_nCount(0),
-      m_nBlockSize(nBlockSize > 0 ? nBlockSize : 10), m_pHead(nullptr), m_pTail(nullptr),
-      m_pFreeList(nullptr)
+      m_nBlockSize(nBlockSize > 0 ? nBlockSize : 10), m_nHead(0), m_nTail(0), m_nFree(0), m_nMade(0)
 {
 }
 
@@ -232,6 +231,13 @@ void CMapStringToOb::InitHashTable(UINT hashSize, BOOL bAllocNow)
     m_arrSlots.shrink_to_fit();
 }
 
+CMapStringToOb::CAssoc* CMapStringToOb::Assoc(UINT n) const
+{
+    const size_t nIndex = n - 1;
+    const size_t nBlock = size_t(std::bit_width((nIndex >> kFirstShift) + 1)) - 1;
+    return m_arrBlocks[nBlock] + (nIndex - kFirstBlock * ((size_t(1) << nBlock) - 1));
+}
+
 size_t CMapStringToOb::HomeOf(UINT nHash) const
 {
     return BucketOf(nHash, m_arrSlots.size());
@@ -245,10 +251,10 @@ size_t CMapStringToOb::FindSlot(LPCTSTR key, size_t nLength, UINT nHash, bool& b
     for (size_t i = HomeOf(nHash);; i = i + 1 == nSlots ? 0 : i + 1)
     {
         const CSlot& slot = m_arrSlots[i];
-        if (slot.pAssoc == nullptr ||
-            (slot.nHash == nHash && KeyEquals(slot.pAssoc->key, key, nLength)))
+        if (slot.nAssoc == 0 ||
+            (slot.nHash == nHash && KeyEquals(Assoc(slot.nAssoc)->key, key, nLength)))
         {
-            bFound = slot.pAssoc != nullptr;
+            bFound = slot.nAssoc != 0;
             return i;
         }
     }
@@ -256,13 +262,13 @@ size_t CMapStringToOb::FindSlot(LPCTSTR key, size_t nLength, UINT nHash, bool& b
 
 void CMapStringToOb::Rehash(size_t nSlots)
 {
-    std::vector<CSlot> arrSlots(nSlots, CSlot{0, nullptr});
+    std::vector<CSlot> arrSlots(nSlots, CSlot{0, 0});
     for (const CSlot& slot : m_arrSlots)
     {
-        if (slot.pAssoc == nullptr)
+        if (slot.nAssoc == 0)
             continue;
         size_t i = BucketOf(slot.nHash, nSlots);
-        while (arrSlots[i].pAssoc != nullptr)
+        while (arrSlots[i].nAssoc != 0)
             i = i + 1 == nSlots ? 0 : i + 1;
         arrSlots[i] = slot;
     }
@@ -281,51 +287,53 @@ CMapStringToOb::CAssoc* CMapStringToOb::NewAssoc(LPCTSTR key, size_t nLength, UI
         nSlot = FindSlot(key, nLength, nHash, bFound);
     }
 
-    if (m_pFreeList == nullptr)
+    UINT n = m_nFree;
+    if (n == 0)
     {
-        // Blocks grow with the map: a large map's nodes then lie together in insertion order,
-        // and walking it reads memory in sequence instead of chasing scattered small blocks.
-        const size_t nBlock = std::max(static_cast<size_t>(m_nBlockSize),
-                                       std::min(static_cast<size_t>(m_nCount), size_t(4096)));
-        void* pBlock = ::operator new(nBlock * sizeof(CAssoc));
-        m_arrBlocks.push_back(pBlock);
-        CAssoc* pNodes = static_cast<CAssoc*>(pBlock);
-        // Free nodes are raw storage chained through their first field.
-        for (size_t i = nBlock; i-- > 0;)
+        if (m_nMade == UINT_MAX)
+            throw std::bad_alloc();
+        n = m_nMade + 1;
+        const size_t nBlock = size_t(std::bit_width(((n - 1) >> kFirstShift) + 1)) - 1;
+        if (nBlock == m_arrBlocks.size())
         {
-            CAssoc** ppNext = reinterpret_cast<CAssoc**>(&pNodes[i]);
-            *ppNext = m_pFreeList;
-            m_pFreeList = &pNodes[i];
+            // Raw storage: an entry is made when it is handed out, so the untouched end of the
+            // last block costs address space only.
+            m_arrBlocks.reserve(nBlock + 1);
+            m_arrBlocks.push_back(
+                static_cast<CAssoc*>(::operator new((kFirstBlock << nBlock) * sizeof(CAssoc))));
         }
+        m_nMade = n;
     }
-    CAssoc* pStorage = m_pFreeList;
-    m_pFreeList = *reinterpret_cast<CAssoc**>(pStorage);
+    CAssoc* pStorage = Assoc(n);
+    if (n == m_nFree)
+        m_nFree = pStorage->nNext;
 
-    CAssoc* p =
-        new (pStorage) CAssoc{m_pTail, nullptr, CString(key, static_cast<int>(nLength)), nullptr};
-    m_arrSlots[nSlot] = CSlot{nHash, p};
-    if (m_pTail != nullptr)
-        m_pTail->pNext = p;
+    CAssoc* p = new (pStorage) CAssoc{m_nTail, 0, CString(key, static_cast<int>(nLength)), nullptr};
+    m_arrSlots[nSlot] = CSlot{nHash, n};
+    if (m_nTail != 0)
+        Assoc(m_nTail)->nNext = n;
     else
-        m_pHead = p;
-    m_pTail = p;
+        m_nHead = n;
+    m_nTail = n;
     ++m_nCount;
     return p;
 }
 
-void CMapStringToOb::FreeAssoc(CAssoc* pAssoc)
+void CMapStringToOb::FreeAssoc(UINT n)
 {
-    if (pAssoc->pPrev != nullptr)
-        pAssoc->pPrev->pNext = pAssoc->pNext;
+    CAssoc* pAssoc = Assoc(n);
+    if (pAssoc->nPrev != 0)
+        Assoc(pAssoc->nPrev)->nNext = pAssoc->nNext;
     else
-        m_pHead = pAssoc->pNext;
-    if (pAssoc->pNext != nullptr)
-        pAssoc->pNext->pPrev = pAssoc->pPrev;
+        m_nHead = pAssoc->nNext;
+    if (pAssoc->nNext != 0)
+        Assoc(pAssoc->nNext)->nPrev = pAssoc->nPrev;
     else
-        m_pTail = pAssoc->pPrev;
+        m_nTail = pAssoc->nPrev;
     pAssoc->~CAssoc();
-    *reinterpret_cast<CAssoc**>(pAssoc) = m_pFreeList;
-    m_pFreeList = pAssoc;
+    // Free entries are raw storage chained through their nNext.
+    pAssoc->nNext = m_nFree;
+    m_nFree = n;
     --m_nCount;
 }
 
@@ -339,7 +347,7 @@ BOOL CMapStringToOb::Lookup(LPCTSTR key, CObject*& rValue) const
     const size_t nSlot = FindSlot(key, nLength, detail::HashKeyBytes(key, nLength), bFound);
     if (!bFound)
         return FALSE;
-    rValue = m_arrSlots[nSlot].pAssoc->value;
+    rValue = Assoc(m_arrSlots[nSlot].nAssoc)->value;
     return TRUE;
 }
 
@@ -349,11 +357,11 @@ CObject*& CMapStringToOb::operator[](LPCTSTR key)
     const size_t nLength = std::strlen(key);
     const UINT nHash = detail::HashKeyBytes(key, nLength);
     if (m_arrSlots.empty())
-        m_arrSlots.assign(std::max<UINT>(m_nHashTableSize, 2), CSlot{0, nullptr});
+        m_arrSlots.assign(std::max<UINT>(m_nHashTableSize, 2), CSlot{0, 0});
     bool bFound = false;
     const size_t nSlot = FindSlot(key, nLength, nHash, bFound);
     if (bFound)
-        return m_arrSlots[nSlot].pAssoc->value;
+        return Assoc(m_arrSlots[nSlot].nAssoc)->value;
     return NewAssoc(key, nLength, nHash, nSlot)->value;
 }
 
@@ -372,12 +380,12 @@ BOOL CMapStringToOb::RemoveKey(LPCTSTR key)
     size_t nHole = FindSlot(key, nLength, detail::HashKeyBytes(key, nLength), bFound);
     if (!bFound)
         return FALSE;
-    FreeAssoc(m_arrSlots[nHole].pAssoc);
+    FreeAssoc(m_arrSlots[nHole].nAssoc);
     // The places after the one emptied, up to the next empty one, move back into it when
     // they must: every key then stays reachable from its home without a gap, and no marker of
     // removed entries is needed.
     const size_t nSlots = m_arrSlots.size();
-    for (size_t i = nHole + 1 == nSlots ? 0 : nHole + 1; m_arrSlots[i].pAssoc != nullptr;
+    for (size_t i = nHole + 1 == nSlots ? 0 : nHole + 1; m_arrSlots[i].nAssoc != 0;
          i = i + 1 == nSlots ? 0 : i + 1)
     {
         if (!win32::detail::StaysAfterRemoval(nHole, HomeOf(m_arrSlots[i].nHash), i))
@@ -386,40 +394,42 @@ BOOL CMapStringToOb::RemoveKey(LPCTSTR key)
             nHole = i;
         }
     }
-    m_arrSlots[nHole] = CSlot{0, nullptr};
+    m_arrSlots[nHole] = CSlot{0, 0};
     return TRUE;
 }
 
 void CMapStringToOb::RemoveAll()
 {
-    for (CAssoc* p = m_pHead; p != nullptr;)
+    for (UINT n = m_nHead; n != 0;)
     {
-        CAssoc* pNext = p->pNext;
+        CAssoc* p = Assoc(n);
+        n = p->nNext;
         p->~CAssoc();
-        p = pNext;
     }
-    for (void* pBlock : m_arrBlocks)
+    for (CAssoc* pBlock : m_arrBlocks)
         ::operator delete(pBlock);
     m_arrBlocks.clear();
     m_arrSlots.clear();
     m_arrSlots.shrink_to_fit();
     m_nHashTableSize = 2 * kDefaultHashTableSize;
-    m_pHead = m_pTail = m_pFreeList = nullptr;
+    m_nHead = m_nTail = m_nFree = m_nMade = 0;
     m_nCount = 0;
 }
 
 POSITION CMapStringToOb::GetStartPosition() const
 {
-    return reinterpret_cast<POSITION>(m_pHead);
+    // A position is an entry's number.
+    return reinterpret_cast<POSITION>(static_cast<uintptr_t>(m_nHead));
 }
 
 void CMapStringToOb::GetNextAssoc(POSITION& rNextPosition, CString& rKey, CObject*& rValue) const
 {
-    const CAssoc* p = reinterpret_cast<const CAssoc*>(rNextPosition);
-    ASSERT(p != nullptr);
+    const uintptr_t n = reinterpret_cast<uintptr_t>(rNextPosition);
+    ASSERT(n != 0 && n <= m_nMade);
+    const CAssoc* p = Assoc(static_cast<UINT>(n));
     rKey = p->key;
     rValue = p->value;
-    rNextPosition = reinterpret_cast<POSITION>(p->pNext);
+    rNextPosition = reinterpret_cast<POSITION>(static_cast<uintptr_t>(p->nNext));
 }
 
 void CMapStringToOb::Serialize(CArchive& ar)
@@ -431,18 +441,21 @@ void CMapStringToOb::Serialize(CArchive& ar)
         // and their places in its table of stored objects are far apart in memory, and are
         // fetched while the entries before them are written.
         constexpr int kAhead = 8;
-        const CAssoc* pAhead = m_pHead;
-        for (int i = 0; i < kAhead && pAhead != nullptr; ++i, pAhead = pAhead->pNext)
-            ar.PrepareToStore(pAhead->value);
-        for (const CAssoc* p = m_pHead; p != nullptr; p = p->pNext)
+        UINT nAhead = m_nHead;
+        for (int i = 0; i < kAhead && nAhead != 0; ++i, nAhead = Assoc(nAhead)->nNext)
+            ar.PrepareToStore(Assoc(nAhead)->value);
+        for (UINT n = m_nHead; n != 0;)
         {
-            if (pAhead != nullptr)
+            if (nAhead != 0)
             {
+                const CAssoc* pAhead = Assoc(nAhead);
                 ar.PrepareToStore(pAhead->value);
-                pAhead = pAhead->pNext;
+                nAhead = pAhead->nNext;
             }
+            const CAssoc* p = Assoc(n);
             ar << p->key;
             ar << p->value;
+            n = p->nNext;
         }
     }
     else

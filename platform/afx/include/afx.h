@@ -626,40 +626,51 @@ public:
     void Serialize(CArchive& ar) override;
 
 private:
-    // An entry, in a list in insertion order.
+    // An entry, in a list in insertion order. Entries are named by their number in the
+    // blocks plus one, so that 0 names none: four bytes where a pointer takes eight, in every
+    // link and every place of the table.
     struct CAssoc
     {
-        CAssoc* pPrev;
-        CAssoc* pNext;
+        UINT nPrev;
+        UINT nNext; // the next free entry while it is free
         CString key;
         CObject* value;
     };
     // A place in the table, open-addressed: an entry's key hash is kept beside it, so a look-up
-    // passes other keys without reading their entries. Empty when pAssoc is null.
+    // passes other keys without reading their entries. Empty when nAssoc is 0.
     struct CSlot
     {
         UINT nHash;
-        CAssoc* pAssoc;
+        UINT nAssoc;
     };
+
+    // Block b holds kFirstBlock << b entries: entry n lies in block bit_width((n - 1) /
+    // kFirstBlock + 1) - 1. A large map has few blocks, its entries in insertion order.
+    static constexpr size_t kFirstShift = 4;
+    static constexpr size_t kFirstBlock = size_t(1) << kFirstShift;
+    CAssoc* Assoc(UINT n) const;
 
     // The place of key: the one holding it, else the empty one where it would go (bFound
     // false). Only once the table is made.
     size_t FindSlot(LPCTSTR key, size_t nLength, UINT nHash, bool& bFound) const;
     size_t HomeOf(UINT nHash) const;
-    // Enters a new key at the empty place nSlot that FindSlot gave.
+    // Enters a new key at the empty place nSlot that FindSlot gave; returns its entry.
     CAssoc* NewAssoc(LPCTSTR key, size_t nLength, UINT nHash, size_t nSlot);
-    void FreeAssoc(CAssoc* pAssoc);
+    void FreeAssoc(UINT n);
     void Rehash(size_t nSlots);
 
     std::vector<CSlot> m_arrSlots;
     UINT m_nHashTableSize;
     INT_PTR m_nCount;
+    // As given; the blocks grow with the map instead (kFirstBlock).
     INT_PTR m_nBlockSize;
-    CAssoc* m_pHead;
-    CAssoc* m_pTail;
-    CAssoc* m_pFreeList;
-    // Nodes come in blocks of m_nBlockSize, released all together by RemoveAll.
-    std::vector<void*> m_arrBlocks;
+    UINT m_nHead;
+    UINT m_nTail;
+    UINT m_nFree;
+    // Entries handed out so far, in use or free: [1, m_nMade].
+    UINT m_nMade;
+    // Raw storage, released all together by RemoveAll.
+    std::vector<CAssoc*> m_arrBlocks;
 };
 
 /////////////////////////////////////////////////////////////////////////////
