@@ -181,15 +181,20 @@ TEST_F(StorePassword, PasswordsAreOpenedOnlyOnDemandAndWrittenBackAsRead)
     ASSERT_TRUE(LoadStore()->SerializeStations(FALSE));
     EXPECT_EQ(ReadFileBytes(home.StationFile()), file);
 
-    // Opened but unchanged, taken over by another record: still the same bytes.
+    // Opened but unchanged, and taken over by another record opened or not: still the same
+    // bytes.
     {
         auto pStore = LoadStore();
         EXPECT_EQ(PasswordOf(*pStore, "a"), "first");
-        CFTPInfo* pCopy = new CFTPInfo;
-        pCopy->m_strName = "b";
-        pCopy->TakeOverPassword(*FindStation(*pStore, "b"));
-        delete FindStation(*pStore, "b");
-        pStore->m_mapFTPInfo.SetAt("b", pCopy);
+        EXPECT_EQ(PasswordOf(*pStore, "c"), "third");
+        for (const char* pszName : {"b", "c"})
+        {
+            CFTPInfo* pCopy = new CFTPInfo;
+            pCopy->m_strName = pszName;
+            pCopy->TakeOverPassword(*FindStation(*pStore, pszName));
+            delete FindStation(*pStore, pszName);
+            pStore->m_mapFTPInfo.SetAt(pszName, pCopy);
+        }
         ASSERT_TRUE(pStore->SerializeStations(FALSE));
     }
     EXPECT_EQ(ReadFileBytes(home.StationFile()), file);
