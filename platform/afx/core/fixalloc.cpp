@@ -36,7 +36,10 @@
 namespace
 {
 
-constexpr size_t kAlign = alignof(std::max_align_t);
+// A free slot holds a pointer. An object's size is a multiple of its alignment, so slots of a
+// multiple of the pointer's size in a block aligned for any type align every object as its
+// type needs, and an object of 152 bytes takes 152, not 160.
+constexpr size_t kAlign = alignof(void*);
 
 size_t SlotSize(UINT nAllocSize)
 {

@@ -145,22 +145,25 @@ struct CTreeItem
     CTreeItem* m_pLeft = nullptr;
     CTreeItem* m_pRight = nullptr;
     CTreeItem* m_pUp = nullptr;
-    int64_t m_nRowSum = 0;   // rows shown by this treap subtree, descendants included
     uint64_t m_nLetters = 0; // LetterBit of the first character of every row it shows
-    int m_nWidest = 0;       // the largest m_nExtent of the rows it shows
-    char32_t m_chFirst = 0;  // the text's first character, case folded; 0 for an empty text
+    // Rows shown by this treap subtree, descendants included: never more than the tree's
+    // items, which a 32-bit place numbers.
+    uint32_t m_nRowSum = 0;
+    int m_nWidest = 0;      // the largest m_nExtent of the rows it shows
+    char32_t m_chFirst = 0; // the text's first character, case folded; 0 for an empty text
+    // Cells from the first level's edge to the end of the label (see CTreeView::ExtentOf).
+    int m_nExtent = 0;
     // The root of the treap of this item's children.
     CTreeItem* m_pChildTreap = nullptr;
 
     CItemText m_strText;
-    // Cells from the first level's edge to the end of the label (see CTreeView::ExtentOf).
-    int m_nExtent = 0;
     UINT m_nState = 0;
     int m_iImage = 0;
     int m_iSelectedImage = 0;
     int m_nChildrenFlag = -2; // TVIF_CHILDREN as given; -2 until given: the real children decide
     LPARAM m_lParam = 0;
 };
+static_assert(sizeof(CTreeItem) == 168, "an item's members leave no padding between them");
 
 inline bool IsExpanded(const CTreeItem* p)
 {

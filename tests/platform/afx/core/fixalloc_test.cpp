@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstring>
 #include <future>
@@ -30,7 +32,27 @@ public:
     std::vector<int> m_arr = std::vector<int>(100, 7);
 };
 
-TEST(FixedAlloc, GivesDistinctAlignedObjectsAndTakesFreedOnesFirst)
+// Aligned as any type of that size can need: its size is a multiple of its alignment.
+TEST(FixedAlloc, AlignsEachObjectAsATypeOfItsSizeNeeds)
+{
+    for (const UINT nSize : {8u, 24u, 32u, 48u, 152u})
+    {
+        SCOPED_TRACE(nSize);
+        const uintptr_t nNeeded =
+            std::min<uintptr_t>(nSize & ~(nSize - 1), alignof(std::max_align_t));
+        CFixedAlloc alloc(nSize, 5);
+        std::vector<void*> arr;
+        for (int i = 0; i < 12; ++i)
+        {
+            arr.push_back(alloc.Alloc());
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(arr.back()) % nNeeded, 0u);
+        }
+        for (void* p : arr)
+            alloc.Free(p);
+    }
+}
+
+TEST(FixedAlloc, GivesDistinctObjectsAndTakesFreedOnesFirst)
 {
     CFixedAlloc alloc(24, 3);
     std::set<void*> setSeen;
@@ -40,7 +62,7 @@ TEST(FixedAlloc, GivesDistinctAlignedObjectsAndTakesFreedOnesFirst)
     {
         void* p = alloc.Alloc();
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(std::max_align_t), 0u);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(void*), 0u);
         std::memset(p, i, 24);
         EXPECT_TRUE(setSeen.insert(p).second);
         arr.push_back(p);
