@@ -39,6 +39,13 @@ private:
 constexpr int kSaveBuffer = 1 << 16;
 constexpr int kLoadBuffer = 1 << 16;
 
+// A file opened here by its handle, and closed with the object.
+class COwnedFile : public CFile
+{
+public:
+    explicit COwnedFile(HANDLE hFile) : CFile(hFile) { m_bCloseOnDelete = TRUE; }
+};
+
 // Where a save must write: the station file, or the end of the chain of symbolic links in its
 // place, so that a station file kept in a linked folder stays where it is, and a link whose
 // file is missing gets that file made, not itself replaced. ERROR_SUCCESS or why not.
@@ -417,7 +424,7 @@ DWORD CStationFile::CopyAside(const CString& strPath, CFile& file, std::unique_p
     }
     if (hCopy == INVALID_HANDLE_VALUE)
         return ERROR_SUCCESS;
-    auto pFile = std::make_unique<CFile>(hCopy);
+    auto pFile = std::make_unique<COwnedFile>(hCopy);
     std::vector<char> arrBuffer(kLoadBuffer);
     for (;;)
     {

@@ -273,6 +273,32 @@ TEST(StoreMerge, WhatTheStoreLoadedStaysKnownThoughTheFileIsRewrittenInPlace)
     }
 }
 
+// The copy goes with the store, and with the load that made it when the store loads again:
+// nothing stays open, holding the copy's room on the disk until the process ends.
+TEST(StoreMerge, WhatTheStoreLoadedIsLetGoWithIt)
+{
+    const auto OpenFiles = []
+    {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator("/proc/self/fd"))
+            ++n;
+        return n;
+    };
+    CTempHome home;
+    Save({{.name = "a", .ip = "A"}, {.name = "b", .ip = "B"}});
+    const size_t nBefore = OpenFiles();
+    {
+        CFTPTreeCtrl dialog;
+        dialog.GetStationFile().KeepLoadedFile();
+        ASSERT_TRUE(dialog.SerializeStations(TRUE));
+        const size_t nLoaded = OpenFiles();
+        ASSERT_TRUE(dialog.SerializeStations(TRUE));
+        EXPECT_EQ(OpenFiles(), nLoaded) << "a second load keeps one copy";
+    }
+    EXPECT_EQ(OpenFiles(), nBefore);
+}
+
 TEST(StoreMerge, EachFieldTakesTheSideThatChangedIt)
 {
     struct Case
