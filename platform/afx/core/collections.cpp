@@ -204,9 +204,9 @@ bool KeyEquals(const CString& str, LPCTSTR key, size_t nLength)
 
 } // namespace
 
-CMapStringToOb::CMapStringToOb(INT_PTR nBlockSize)
-    : m_nHashTableSize(2 * kDefaultHashTableSize), m_nCount(0),
-      m_nBlockSize(nBlockSize > 0 ? nBlockSize : 10), m_nHead(0), m_nTail(0), m_nFree(0), m_nMade(0)
+CMapStringToOb::CMapStringToOb(INT_PTR /*nBlockSize*/)
+    : m_nHashTableSize(2 * kDefaultHashTableSize), m_nCount(0), m_nHead(0), m_nTail(0), m_nFree(0),
+      m_nMade(0)
 {
 }
 

@@ -594,6 +594,7 @@ class CMapStringToOb : public CObject
 {
     DECLARE_SERIAL(CMapStringToOb)
 public:
+    // nBlockSize is accepted; the entries' blocks grow with the map instead.
     explicit CMapStringToOb(INT_PTR nBlockSize = 10);
     ~CMapStringToOb() override;
 
@@ -662,8 +663,6 @@ private:
     std::vector<CSlot> m_arrSlots;
     UINT m_nHashTableSize;
     INT_PTR m_nCount;
-    // As given; the blocks grow with the map instead (kFirstBlock).
-    INT_PTR m_nBlockSize;
     UINT m_nHead;
     UINT m_nTail;
     UINT m_nFree;
