@@ -61,6 +61,8 @@ void CFTPTreeCtrl::Serialize(CArchive& ar)
     for (DWORD_PTR i = 0; i < nCount; ++i)
     {
         ar >> strName;
+        // The name's place in the table comes from memory while the record is read.
+        m_mapFTPInfo.HashKey(strName);
         // The archive gives only objects of the class asked for.
         CFTPInfo* pInfo = static_cast<CFTPInfo*>(ar.ReadObject(RUNTIME_CLASS(CFTPInfo)));
         if (pInfo == nullptr || pInfo->m_bClaimed)

@@ -218,7 +218,10 @@ CMapStringToOb::~CMapStringToOb()
 UINT CMapStringToOb::HashKey(LPCTSTR key) const
 {
     key = KeyOf(key);
-    return detail::HashKeyBytes(key, std::strlen(key));
+    const UINT nHash = detail::HashKeyBytes(key, std::strlen(key));
+    if (!m_arrSlots.empty())
+        __builtin_prefetch(&m_arrSlots[HomeOf(nHash)]);
+    return nHash;
 }
 
 void CMapStringToOb::InitHashTable(UINT hashSize, BOOL bAllocNow)

@@ -620,6 +620,9 @@ public:
     void InitHashTable(UINT hashSize, BOOL bAllocNow = TRUE);
     // The number of places in the table: at least twice the number of entries once made.
     UINT GetHashTableSize() const { return m_nHashTableSize; }
+    // The key's hash. Once the table is made, the key's place in it is also fetched towards
+    // the processor: a caller that asks for it some work ahead of a look-up or an insert of the
+    // key finds that place at hand.
     UINT HashKey(LPCTSTR key) const;
 
     // Storing: the count, then for each entry the key and the object (WriteObject). Loading:
