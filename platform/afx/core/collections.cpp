@@ -1,5 +1,6 @@
 // CStringArray and CMapStringToOb.
 #include <afx.h>
+#include <doublingblocks.h>
 #include <keytable.h>
 
 #include <algorithm>
@@ -152,6 +153,9 @@ namespace
 
 constexpr UINT kDefaultHashTableSize = 17;
 
+// The map's entries: the first block holds 16.
+using AssocBlocks = win32::detail::CDoublingBlocks<4>;
+
 // Keyed with a secret drawn once per process: names from a file cannot be chosen to fall into
 // one bucket, so a load stays linear whatever the file holds.
 const unsigned char* HashKeyOfProcess()
@@ -236,9 +240,8 @@ void CMapStringToOb::InitHashTable(UINT hashSize, BOOL bAllocNow)
 
 CMapStringToOb::CAssoc* CMapStringToOb::Assoc(UINT n) const
 {
-    const size_t nIndex = n - 1;
-    const size_t nBlock = size_t(std::bit_width((nIndex >> kFirstShift) + 1)) - 1;
-    return m_arrBlocks[nBlock] + (nIndex - kFirstBlock * ((size_t(1) << nBlock) - 1));
+    const size_t nBlock = AssocBlocks::BlockOf(n - 1);
+    return m_arrBlocks[nBlock] + (n - 1 - AssocBlocks::BlockStart(nBlock));
 }
 
 size_t CMapStringToOb::HomeOf(UINT nHash) const
@@ -296,14 +299,14 @@ CMapStringToOb::CAssoc* CMapStringToOb::NewAssoc(LPCTSTR key, size_t nLength, UI
         if (m_nMade == UINT_MAX)
             throw std::bad_alloc();
         n = m_nMade + 1;
-        const size_t nBlock = size_t(std::bit_width(((n - 1) >> kFirstShift) + 1)) - 1;
+        const size_t nBlock = AssocBlocks::BlockOf(n - 1);
         if (nBlock == m_arrBlocks.size())
         {
             // Raw storage: an entry is made when it is handed out, so the untouched end of the
             // last block costs address space only.
             m_arrBlocks.reserve(nBlock + 1);
-            m_arrBlocks.push_back(
-                static_cast<CAssoc*>(::operator new((kFirstBlock << nBlock) * sizeof(CAssoc))));
+            m_arrBlocks.push_back(static_cast<CAssoc*>(
+                ::operator new(AssocBlocks::BlockSize(nBlock) * sizeof(CAssoc))));
         }
         m_nMade = n;
     }

@@ -648,10 +648,8 @@ private:
         UINT nAssoc;
     };
 
-    // Block b holds kFirstBlock << b entries: entry n lies in block bit_width((n - 1) /
-    // kFirstBlock + 1) - 1. A large map has few blocks, its entries in insertion order.
-    static constexpr size_t kFirstShift = 4;
-    static constexpr size_t kFirstBlock = size_t(1) << kFirstShift;
+    // Entry n, in the blocks: entry n is place n - 1 of blocks that double as the map grows, so
+    // a large map has few blocks, its entries in insertion order.
     CAssoc* Assoc(UINT n) const;
 
     // The place of key: the one holding it, else the empty one where it would go (bFound

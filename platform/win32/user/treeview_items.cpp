@@ -90,7 +90,7 @@ CTreeItem* CTreeItems::New()
     {
         if (m_nPlaces >= UINT32_MAX)
             return nullptr;
-        const size_t nBlock = BlockOf(m_nPlaces);
+        const size_t nBlock = Blocks::BlockOf(m_nPlaces);
         if (nBlock == m_arrBlocks.size())
         {
             void* pBlock = AllocBlock(nBlock);
@@ -99,7 +99,7 @@ CTreeItem* CTreeItems::New()
             m_arrBlocks.push_back(static_cast<CTreeItem*>(pBlock));
         }
         // Default-initialised: the members' own initialisers are all it needs.
-        p = new (m_arrBlocks[nBlock] + (m_nPlaces - BlockStart(nBlock))) CTreeItem;
+        p = new (m_arrBlocks[nBlock] + (m_nPlaces - Blocks::BlockStart(nBlock))) CTreeItem;
         p->m_nIndex = uint32_t(m_nPlaces);
         ++m_nPlaces;
     }

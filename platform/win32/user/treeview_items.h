@@ -10,7 +10,8 @@
 #include "commctrl.h"
 #include "windows.h"
 
-#include <bit>
+#include <doublingblocks.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -227,27 +228,22 @@ public:
     }
 
 private:
-    // Block b holds kFirstBlock << b places: a small tree takes little, a large one few
-    // blocks. A block's places are made as they are handed out, so the untouched end of the
-    // last block costs address space only.
-    static constexpr size_t kFirstShift = 6;
-    static constexpr size_t kFirstBlock = size_t(1) << kFirstShift;
+    // The places' blocks, the first of 64 places. A block's places are made as they are handed
+    // out, so the untouched end of the last block costs address space only.
+    using Blocks = CDoublingBlocks<6>;
     // Set in m_nGen between Retire and Release; no handle carries it.
     static constexpr uint32_t kRetired = 0x80000000u;
 
-    // Block b starts at place kFirstBlock * (2^b - 1).
-    static size_t BlockOf(size_t nIndex)
-    {
-        return size_t(std::bit_width((nIndex >> kFirstShift) + 1)) - 1;
-    }
-    static size_t BlockStart(size_t nBlock) { return kFirstBlock * ((size_t(1) << nBlock) - 1); }
     CTreeItem* At(size_t nIndex) const
     {
-        const size_t nBlock = BlockOf(nIndex);
-        return m_arrBlocks[nBlock] + (nIndex - BlockStart(nBlock));
+        const size_t nBlock = Blocks::BlockOf(nIndex);
+        return m_arrBlocks[nBlock] + (nIndex - Blocks::BlockStart(nBlock));
     }
     static uint32_t NextGeneration();
-    static size_t BlockBytes(size_t nBlock) { return sizeof(CTreeItem) * (kFirstBlock << nBlock); }
+    static size_t BlockBytes(size_t nBlock)
+    {
+        return sizeof(CTreeItem) * Blocks::BlockSize(nBlock);
+    }
     static void* AllocBlock(size_t nBlock);
     static void FreeBlock(size_t nBlock, void* pBlock);
 
