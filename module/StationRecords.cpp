@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -335,9 +336,6 @@ bool RecordsFromBytes(const std::string& strBytes, bool bPasswords, FTPRECORDPRO
     const std::string_view bytes = strBytes;
     CStationScan scan(bytes);
     std::string_view current;
-    DWORD nCount = 0;
-    if (!scan.Header(current, nCount) || nCount > bytes.size())
-        return false;
     // A name stored twice has the place of its first record and the values of its last, as
     // the load keeps it: one entry a name, in file order, its fields those of its last record.
     struct CShown
@@ -345,35 +343,41 @@ bool RecordsFromBytes(const std::string& strBytes, bool bPasswords, FTPRECORDPRO
         uint32_t nName, nNameLength, nFields, nFieldsLength;
     };
     std::vector<CShown> arrShown;
-    arrShown.reserve(nCount);
     const auto offsetOf = [&](std::string_view part)
     { return static_cast<uint32_t>(part.data() - bytes.data()); };
     const auto nameOf = [&](uint32_t n)
     { return bytes.substr(arrShown[n].nName, arrShown[n].nNameLength); };
-    CFirstPlaces places(nCount, nameOf);
-    for (DWORD i = 0; i < nCount; ++i)
-    {
-        // Every record is read before any is handed out: a file the plain reading cannot take
-        // whole goes the long way, and nothing has been handed out twice.
-        CStationBytes station;
-        CStationScan::CRecord record;
-        if (!scan.Station(i == 0, station) || !CStationScan::ReadRecord(station.fields, record))
-            return false;
-        const std::string_view name = StationKey(station.name);
-        const CShown place = {offsetOf(name), static_cast<uint32_t>(name.size()),
-                              offsetOf(station.fields),
-                              static_cast<uint32_t>(station.fields.size())};
-        const uint32_t nNew = static_cast<uint32_t>(arrShown.size());
-        const uint32_t nFirst = places.Place(name, nNew);
-        if (nFirst == nNew)
-            arrShown.push_back(place);
-        else
+    std::optional<CFirstPlaces<decltype(nameOf)>> places;
+    const bool bPlain = ReadPlainForm(
+        scan, bytes.size(), current,
+        [&](size_t nExpected)
         {
-            arrShown[nFirst].nFields = place.nFields;
-            arrShown[nFirst].nFieldsLength = place.nFieldsLength;
-        }
-    }
-    if (!scan.AtEnd())
+            arrShown.reserve(nExpected);
+            places.emplace(nExpected, nameOf);
+        },
+        [&](const CStationBytes& station)
+        {
+            // Every record is read before any is handed out: a file the plain reading cannot
+            // take whole goes the long way, and nothing has been handed out twice.
+            CStationScan::CRecord record;
+            if (!CStationScan::ReadRecord(station.fields, record))
+                return false;
+            const std::string_view name = StationKey(station.name);
+            const CShown place = {offsetOf(name), static_cast<uint32_t>(name.size()),
+                                  offsetOf(station.fields),
+                                  static_cast<uint32_t>(station.fields.size())};
+            const uint32_t nNew = static_cast<uint32_t>(arrShown.size());
+            const uint32_t nFirst = places->Place(name, nNew);
+            if (nFirst == nNew)
+                arrShown.push_back(place);
+            else
+            {
+                arrShown[nFirst].nFields = place.nFields;
+                arrShown[nFirst].nFieldsLength = place.nFieldsLength;
+            }
+            return true;
+        });
+    if (!bPlain)
         return false;
 
     const PasswordSeal::CKeyHold hold;

@@ -182,18 +182,12 @@ bool ReadPlainStations(CFile& file, FnCount fnCount, FnStation fnStation)
     if (pieces.Length() == 0)
         return true;
     std::string_view current;
-    DWORD nCount = 0;
-    if (!pieces.Header(current, nCount))
-        return false;
-    fnCount(static_cast<size_t>(std::min<ULONGLONG>(nCount, pieces.Length() / 16)));
-    for (DWORD i = 0; i < nCount; ++i)
-    {
-        CStationBytes station;
-        if (!pieces.Station(i == 0, station))
-            return false;
-        fnStation(station);
-    }
-    return pieces.AtEnd();
+    return ReadPlainForm(pieces, static_cast<size_t>(pieces.Length()), current, fnCount,
+                         [&](const CStationBytes& station)
+                         {
+                             fnStation(station);
+                             return true;
+                         });
 }
 
 } // namespace

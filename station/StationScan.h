@@ -37,6 +37,7 @@
 #include <afx.h>
 #include <afxarch_.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -50,6 +51,28 @@ struct CStationBytes
     std::string_view tag;
     std::string_view fields;
 };
+
+// The stations of the plain form as reader gives them (a CStationScan, or any reading with its
+// Header, Station and AtEnd): fnCount has the count the header claims, bounded by what nLength
+// bytes can hold (a station takes at least 16), then fnStation each station as it comes by,
+// and nothing may follow the last. False when what is there is not that form, or when
+// fnStation returns false.
+template <typename Reader, typename FnCount, typename FnStation>
+bool ReadPlainForm(Reader& reader, size_t nLength, std::string_view& current, FnCount fnCount,
+                   FnStation fnStation)
+{
+    DWORD nCount = 0;
+    if (!reader.Header(current, nCount))
+        return false;
+    fnCount(std::min<size_t>(nCount, nLength / 16));
+    for (DWORD i = 0; i < nCount; ++i)
+    {
+        CStationBytes station;
+        if (!reader.Station(i == 0, station) || !fnStation(station))
+            return false;
+    }
+    return reader.AtEnd();
+}
 
 // The plain form, the table above: the current name, the count, then each name and record, the
 // first record naming the class and every later one referring back to it. Anything else
@@ -65,21 +88,15 @@ public:
     bool Read(std::vector<CStationBytes>& arrStations, std::string_view* pCurrent = nullptr)
     {
         std::string_view current;
-        DWORD nCount = 0;
-        if (pCurrent == nullptr)
-            pCurrent = &current;
-        if (!Header(*pCurrent, nCount) || nCount > m_bytes.size())
-            return false;
         arrStations.clear();
-        arrStations.reserve(nCount);
-        for (DWORD i = 0; i < nCount; ++i)
-        {
-            CStationBytes station;
-            if (!Station(i == 0, station))
-                return false;
-            arrStations.push_back(station);
-        }
-        return AtEnd();
+        return ReadPlainForm(
+            *this, m_bytes.size(), pCurrent != nullptr ? *pCurrent : current,
+            [&](size_t nExpected) { arrStations.reserve(nExpected); },
+            [&](const CStationBytes& station)
+            {
+                arrStations.push_back(station);
+                return true;
+            });
     }
 
     // Piece by piece, for bytes that come in parts: false when what is there is not the plain
