@@ -205,25 +205,37 @@ template <typename Body> DWORD Guarded(Body body)
 namespace
 {
 
+// A station's record without its password, its index dwIndex of dwCount. Each text is given
+// with its length and ends with a zero there, as the record hands it out.
+FTPSTATIONRECORD RecordOf(std::string_view name, std::string_view ip, int nPort,
+                          std::string_view user, std::string_view memo, BOOL bAnonymous,
+                          DWORD dwIndex, DWORD dwCount)
+{
+    FTPSTATIONRECORD record = {};
+    record.cbSize = sizeof record;
+    record.lpszName = name.data();
+    record.cchName = static_cast<DWORD>(name.size());
+    record.lpszIP = ip.data();
+    record.cchIP = static_cast<DWORD>(ip.size());
+    record.nPort = nPort;
+    record.lpszUserName = user.data();
+    record.cchUserName = static_cast<DWORD>(user.size());
+    record.lpszMemo = memo.data();
+    record.cchMemo = static_cast<DWORD>(memo.size());
+    record.bAnonymous = bAnonymous;
+    record.lpszPassword = "";
+    record.dwIndex = dwIndex;
+    record.dwCount = dwCount;
+    return record;
+}
+
 // One station of a loaded store handed to pfnRecord, its password opened when asked for.
 BOOL GiveLoaded(const CString& strName, CFTPInfo& info, bool bPasswords, DWORD dwIndex,
                 DWORD dwCount, FTPRECORDPROC pfnRecord, LPARAM lParam)
 {
-    FTPSTATIONRECORD record = {};
-    record.cbSize = sizeof record;
-    record.lpszName = strName;
-    record.cchName = Length(strName);
-    record.lpszIP = info.m_strIP;
-    record.cchIP = Length(info.m_strIP);
-    record.nPort = info.m_nPort;
-    record.lpszUserName = info.m_strUserName;
-    record.cchUserName = Length(info.m_strUserName);
-    record.lpszMemo = info.m_strMemo;
-    record.cchMemo = Length(info.m_strMemo);
-    record.bAnonymous = info.m_bAnonymous;
-    record.lpszPassword = "";
-    record.dwIndex = dwIndex;
-    record.dwCount = dwCount;
+    FTPSTATIONRECORD record =
+        RecordOf(ViewOf(strName), ViewOf(info.m_strIP), info.m_nPort, ViewOf(info.m_strUserName),
+                 ViewOf(info.m_strMemo), info.m_bAnonymous, dwIndex, dwCount);
     if (!info.HasPassword())
         record.dwPasswordState = FTPPASSWORD_NONE;
     else if (!bPasswords)
@@ -259,10 +271,10 @@ DWORD RecordsFromStore(bool bPasswords, FTPRECORDPROC pfnRecord, LPARAM lParam)
 }
 
 // A text of the file, ended by a zero as the record hands it out.
-LPCSTR Terminated(std::string& strBuffer, std::string_view text)
+std::string_view Terminated(std::string& strBuffer, std::string_view text)
 {
     strBuffer.assign(text.data(), text.size());
-    return strBuffer.c_str();
+    return strBuffer;
 }
 
 // The texts of the record being handed out, kept from one station to the next.
@@ -277,21 +289,10 @@ BOOL GiveStored(std::string_view name, const CStationScan::CRecord& stored, bool
                 DWORD dwIndex, DWORD dwCount, FTPRECORDPROC pfnRecord, LPARAM lParam,
                 CRecordTexts& texts)
 {
-    FTPSTATIONRECORD record = {};
-    record.cbSize = sizeof record;
-    record.lpszName = Terminated(texts.strName, name);
-    record.cchName = static_cast<DWORD>(name.size());
-    record.lpszIP = Terminated(texts.strIP, stored.ip);
-    record.cchIP = static_cast<DWORD>(stored.ip.size());
-    record.nPort = stored.nPort;
-    record.lpszUserName = Terminated(texts.strUser, stored.user);
-    record.cchUserName = static_cast<DWORD>(stored.user.size());
-    record.lpszMemo = Terminated(texts.strMemo, stored.memo);
-    record.cchMemo = static_cast<DWORD>(stored.memo.size());
-    record.bAnonymous = stored.bAnonymous;
-    record.lpszPassword = "";
-    record.dwIndex = dwIndex;
-    record.dwCount = dwCount;
+    FTPSTATIONRECORD record =
+        RecordOf(Terminated(texts.strName, name), Terminated(texts.strIP, stored.ip), stored.nPort,
+                 Terminated(texts.strUser, stored.user), Terminated(texts.strMemo, stored.memo),
+                 stored.bAnonymous, dwIndex, dwCount);
     CString& strPassword = texts.strPassword;
     PasswordSeal::Wipe(strPassword);
     if (stored.password.empty())

@@ -59,11 +59,6 @@ CString ToCString(std::string_view str)
     return CString(str.data(), static_cast<int>(str.size()));
 }
 
-std::string_view View(const CString& str)
-{
-    return std::string_view(str, static_cast<size_t>(str.GetLength()));
-}
-
 // The comparison Add makes.
 bool SameIgnoringCase(const CString& str1, const CString& str2)
 {
@@ -133,7 +128,7 @@ public:
         // Only now: a short name lives inside its string, which the vector may have moved.
         m_arrNames.reserve(m_arrKeys.size());
         for (const CString& strKey : m_arrKeys)
-            m_arrNames.push_back(View(strKey));
+            m_arrNames.push_back(ViewOf(strKey));
     }
 
     size_t GetCount() const { return m_arrNames.size(); }
@@ -211,12 +206,12 @@ void CStationFile::NoteStored(const CString& strName, const CString& strFrom)
     std::string strOrigin;
     if (!strFrom.IsEmpty())
     {
-        const auto it = m_mapOrigins.find(std::string(View(strFrom)));
-        strOrigin = it != m_mapOrigins.end() ? it->second : std::string(View(strFrom));
+        const auto it = m_mapOrigins.find(std::string(ViewOf(strFrom)));
+        strOrigin = it != m_mapOrigins.end() ? it->second : std::string(ViewOf(strFrom));
         if (it != m_mapOrigins.end() && strFrom != strName)
             m_mapOrigins.erase(it);
     }
-    const std::string strKey(View(strName));
+    const std::string strKey(ViewOf(strName));
     if (!strFrom.IsEmpty() && strOrigin == strKey)
         m_mapOrigins.erase(strKey);
     else
@@ -348,7 +343,7 @@ BOOL CStationFile::Merge(CMergeSide& base, CMergeSide& now, BOOL bNowDamaged, Sa
         {
             CString strKey;
             CFTPInfo* pMine = m_store.GetNextStation(pos, strKey);
-            const std::string_view key = View(strKey);
+            const std::string_view key = ViewOf(strKey);
             const auto itOrigin = mapOriginOf.empty() ? mapOriginOf.end() : mapOriginOf.find(key);
             const bool bNoted = itOrigin != mapOriginOf.end();
             const std::string_view origin = bNoted ? std::string_view(*itOrigin->second) : key;

@@ -151,8 +151,7 @@ private:
         CStringArray& arrNames;
         std::string_view operator()(uint32_t n) const
         {
-            const CString& strName = arrNames[static_cast<INT_PTR>(n)];
-            return std::string_view(strName, static_cast<size_t>(strName.GetLength()));
+            return ViewOf(arrNames[static_cast<INT_PTR>(n)]);
         }
     };
 

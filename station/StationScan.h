@@ -238,6 +238,12 @@ struct CKeyedNameHash
     }
 };
 
+// A string's text, its length as it holds it (zero bytes included).
+inline std::string_view ViewOf(const CString& str)
+{
+    return std::string_view(str, static_cast<size_t>(str.GetLength()));
+}
+
 // A stored name as the store's map takes it for a key: up to its first zero byte, as a load
 // enters it.
 inline std::string_view StationKey(std::string_view name)
